@@ -1,0 +1,230 @@
+#pragma once
+// The runtime's heart: owns the live scene, the kept nodes, the component table, the
+// scheduler and the sequences, and runs the frame in the order of DESIGN.md section 3.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace rb {
+
+struct LoadError {
+    std::string file;
+    std::string path;  // JSON pointer inside the file
+    std::string message;
+    std::string str() const { return file + ": " + (path.empty() ? "/" : path) + ": " + message; }
+};
+
+// A runtime area that takes part in the frame (physics, render, UI, audio, input...).
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    virtual void readInput() {}
+    virtual void physicsStep(float dt) {}   // after the components' physics step
+    virtual void afterFrameSteps() {}       // after frame steps and scheduled calls
+    virtual void render() {}
+    virtual void endFrame() {}              // after deferred destroys
+    virtual void sceneUnloading() {}        // the live scene is about to be destroyed
+    virtual void sceneLoaded() {}           // a new scene has been created
+    virtual void focusChanged(bool focused) {}
+    virtual void shutdown() {}
+};
+
+struct EngineConfig {
+    std::string contentDir;
+    std::string dataDir;
+    bool headless = true;
+    std::uint64_t seed = 1;
+    std::string buildList = "scenes/build.json";
+};
+
+class Scene {
+public:
+    std::string name;
+    std::string file;
+    int position = -1;
+    std::vector<std::unique_ptr<Node>> roots;
+};
+
+class AssetLoaders {
+public:
+    using Loader = std::function<std::unique_ptr<Asset>(const std::string& fullPath,
+                                                        const std::string& relPath,
+                                                        std::string& error)>;
+    void add(const std::string& typeName, Loader l) { loaders_[typeName] = std::move(l); }
+    bool has(const std::string& typeName) const { return loaders_.count(typeName) != 0; }
+    const Loader* find(const std::string& typeName) const {
+        auto it = loaders_.find(typeName);
+        return it == loaders_.end() ? nullptr : &it->second;
+    }
+private:
+    std::map<std::string, Loader> loaders_;
+};
+AssetLoaders& assetLoaders();
+
+class Engine final : public Scenes, public App {
+public:
+    explicit Engine(EngineConfig cfg);
+    ~Engine() override;
+    static Engine* current();
+
+    const EngineConfig& config() const { return cfg_; }
+    void addSystem(std::unique_ptr<EngineSystem> s);
+    // Systems run in the order added; this one runs before all others.
+    void addSystemFirst(std::unique_ptr<EngineSystem> s);
+    template <class T> T* system() const {
+        for (auto& s : systems_)
+            if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        return nullptr;
+    }
+    void setStore(Store* s) { store_ = s; }
+    Store* storePtr() const { return store_; }
+
+    // Reads the build list and loads the scene at position 0 (or the given one).
+    bool start(std::vector<LoadError>& errors, int firstScene = 0);
+    // One frame of realDt seconds of unscaled time.
+    void frame(double realDt);
+    void setFocus(bool focused);
+
+    // Scenes
+    int count() const override { return static_cast<int>(buildList_.size()); }
+    int activePosition() const override { return scene_ ? scene_->position : -1; }
+    const std::string& activeName() const override;
+    void load(int position) override;
+    AsyncLoad& loadAsync(int position) override;
+    const std::vector<std::string>& buildList() const { return buildList_; }
+    Scene* scene() const { return scene_.get(); }
+    // Called whenever a scene becomes active (for --log-scenes and tests).
+    std::function<void(int, const std::string&)> onSceneActive;
+    // Loading errors of scenes loaded while running are reported here.
+    std::vector<LoadError> runtimeErrors;
+
+    // App
+    void quit() override { quitting_ = true; }
+    bool quitting() const override { return quitting_; }
+    void openUrl(std::string_view url) override;
+    const std::string& dataDir() const override { return cfg_.dataDir; }
+    const std::string& contentDir() const override { return cfg_.contentDir; }
+    bool headless() const override { return cfg_.headless; }
+    bool focused() const override { return focused_; }
+    std::function<void(std::string_view)> urlOpener;  // set by the links service
+    std::vector<std::string> openedUrls;
+
+    Time& timeState() { return time_; }
+    Random& rng() { return random_; }
+
+    // Node trees
+    Node* spawnTree(const Node& src, Node* parent, bool useOwnPlacement, Vec3 pos, Quat rot,
+                    bool keepLocal);
+    void destroyLater(Node* n);
+    void destroyLater(Component* c);
+    void keep(Node* n);
+    void roots(std::vector<Node*>& out) const;
+    Node* find(std::string_view nameOrPath) const;
+    // Adds a root node to the live scene (activating it).
+    Node* addRoot(std::unique_ptr<Node> n);
+
+    // Templates and assets, cached by path relative to the content folder.
+    Template* loadTemplate(const std::string& relPath, std::vector<LoadError>& errors);
+    Asset* loadAsset(const std::string& typeName, const std::string& relPath, std::string& error);
+
+    // Component table (stable ids with generations).
+    void attach(Component& c, Node& n, const TypeInfo& t);
+    Component* resolve(ComponentId id) const;
+    void activateTree(Node& n);        // created/enabled hooks where due
+    void deactivateTree(Node& n);      // disabled hooks, sequences stopped
+    void componentEnabledChanged(Component& c);
+    void componentDetached(Component& c);
+
+    // Scheduler
+    void schedule(Component& c, const OpInfo& op, const CallArg& arg, float delay);
+    void cancel(Component& c, std::string_view op);  // empty: every call
+    bool scheduled(const Component& c, std::string_view op) const;
+    SequenceHandle startSequence(Component& c, Sequence::Handle h);
+    void stopSequence(SequenceHandle h);
+    void stopSequences(const Component& c);
+    std::size_t liveComponentCount() const;
+
+    bool inLivePass() const { return inPass_; }
+
+private:
+    struct Invocation {
+        double due;
+        std::uint64_t order;
+        ComponentId comp;
+        const OpInfo* op;
+        CallArg arg;
+        bool dead;
+    };
+    struct SeqSlot {
+        Sequence::Handle h{};
+        ComponentId owner{};
+        std::uint32_t gen = 0;
+        std::uint64_t order = 0;
+        bool running = false;
+        bool stopRequested = false;
+    };
+    struct DueItem {
+        double due;
+        std::uint64_t order;
+        std::uint32_t index;
+        bool isSeq;
+    };
+    class AsyncLoadImpl;
+
+    void runStarts();
+    void runScheduled();
+    void resumeSeq(std::uint32_t slot);
+    void freeSeq(std::uint32_t slot);
+    void flushDestroys();
+    void destroyNow(Node* n);
+    void doLoad(int position);
+    void doAsyncStep();
+    void unloadScene();
+    void activateNewScene(std::unique_ptr<Scene> s);
+    void forEachLive(void (*fn)(Component&));
+    std::unique_ptr<Scene> buildScene(int position, std::vector<LoadError>& errors);
+
+    EngineConfig cfg_;
+    std::vector<std::unique_ptr<EngineSystem>> systems_;
+    Store* store_ = nullptr;
+    Time time_;
+    Random random_;
+    double accumulator_ = 0;
+    bool quitting_ = false;
+    bool focused_ = true;
+    bool inPass_ = false;
+
+    std::vector<std::string> buildList_;
+    std::unique_ptr<Scene> scene_;
+    std::vector<std::unique_ptr<Node>> kept_;
+    int pendingLoad_ = -1;
+    std::unique_ptr<AsyncLoadImpl> async_;
+    std::unique_ptr<AsyncLoadImpl> asyncDone_;
+
+    std::map<std::string, std::unique_ptr<Template>> templates_;
+    std::map<std::string, std::unique_ptr<Asset>> assets_;
+    std::vector<std::string> templatesLoading_;
+
+    // Components in creation order; null where one was removed (compacted at frame end).
+    std::vector<Component*> live_;
+    std::vector<Component*> slots_;
+    std::vector<std::uint32_t> gens_;
+    std::vector<std::uint32_t> freeSlots_;
+    std::vector<Component*> pendingStart_;
+
+    std::vector<Invocation> invocations_;
+    std::vector<SeqSlot> seqs_;
+    std::vector<std::uint32_t> freeSeqs_;
+    std::vector<DueItem> due_;
+    std::uint64_t order_ = 1;
+
+    std::vector<Node*> destroyNodes_;
+    std::vector<Component*> destroyComps_;
+};
+
+}  // namespace rb

@@ -1,0 +1,59 @@
+#pragma once
+// Input state for the frame. Devices (SDL in the window, scripts headless, tests) feed
+// it; the game reads it through rb::input().
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/engine/input.h"
+#include "runtime/core/engine.h"
+
+namespace rb {
+
+class InputState : public Input, public EngineSystem {
+public:
+    InputState();
+    ~InputState() override;
+
+    // Feeding
+    void setKey(Key k, bool down);
+    // A stick or script value for a named axis; 0 releases it.
+    void setAxisOverride(std::string_view name, float v);
+    void setAcceleration(Vec3 a) { accel_ = a; }
+    void setTouches(const std::vector<Touch>& t) { touches_ = t; }
+    void setLastInputTouch(bool t) { lastTouch_ = t; }
+
+    // Input
+    float axis(std::string_view name) const override;
+    float axisRaw(std::string_view name) const override;
+    bool key(Key k) const override { return held_[idx(k)]; }
+    bool keyDown(Key k) const override { return down_[idx(k)]; }
+    bool keyUp(Key k) const override { return up_[idx(k)]; }
+    int touchCount() const override { return static_cast<int>(touches_.size()); }
+    Touch touch(int i) const override { return i >= 0 && i < touchCount() ? touches_[static_cast<std::size_t>(i)] : Touch{}; }
+    Vec3 acceleration() const override { return accel_; }
+    bool lastInputWasTouch() const override { return lastTouch_; }
+
+    void readInput() override;
+    void focusChanged(bool focused) override;
+
+    // Smoothing of keyboard axes, in units per second.
+    static constexpr float kSensitivity = 3.0f;
+    static constexpr float kGravity = 3.0f;
+
+private:
+    static std::size_t idx(Key k) { return static_cast<std::size_t>(k); }
+    struct Axis {
+        float raw = 0, smooth = 0, override = 0;
+        bool hasOverride = false;
+    };
+    float keyAxis(Key neg1, Key neg2, Key pos1, Key pos2) const;
+    static constexpr std::size_t kKeys = static_cast<std::size_t>(Key::Count);
+    std::array<bool, kKeys> held_{}, down_{}, up_{}, pressedSince_{}, releasedSince_{};
+    Axis horizontal_, vertical_;
+    Vec3 accel_{0, 0, -1};
+    std::vector<Touch> touches_;
+    bool lastTouch_ = false;
+};
+
+}  // namespace rb

@@ -1,0 +1,58 @@
+#include "runtime/runtime.h"
+
+#include "runtime/input/input_state.h"
+#include "runtime/services/script.h"
+#include "runtime/store/data_dir.h"
+#include "runtime/store/sqlite_store.h"
+#include "runtime/store/store_service.h"
+#include "runtime/ui/ui_system.h"
+
+#ifndef RB_CONTENT_DIR
+#define RB_CONTENT_DIR "content"
+#endif
+
+namespace rb {
+
+std::string defaultContentDir() { return RB_CONTENT_DIR; }
+
+void registerRuntimeTypes() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    UiSystem::registerTypes();
+    registerCoreScriptVerbs();
+}
+
+std::unique_ptr<Runtime> Runtime::create(const RuntimeOptions& opt, std::string& error) {
+    registerRuntimeTypes();
+    std::unique_ptr<Runtime> rt(new Runtime());
+    EngineConfig cfg;
+    cfg.contentDir = opt.contentDir.empty() ? defaultContentDir() : opt.contentDir;
+    cfg.dataDir = resolveDataDir(opt.dataDir);
+    cfg.headless = opt.headless;
+    cfg.seed = opt.seed;
+    rt->store_ = SqliteStore::open(cfg.dataDir + "/" + kStoreFileName, &rt->storeReport_);
+    if (!rt->store_) {
+        error = "cannot open the store in " + cfg.dataDir;
+        return nullptr;
+    }
+    setActiveStore(rt->store_.get());
+    rt->engine_ = std::make_unique<Engine>(cfg);
+    rt->engine_->setStore(rt->store_.get());
+    auto input = std::make_unique<InputState>();
+    rt->input_ = input.get();
+    rt->engine_->addSystem(std::move(input));
+    auto ui = std::make_unique<UiSystem>();
+    rt->ui_ = ui.get();
+    rt->engine_->addSystem(std::move(ui));
+    return rt;
+}
+
+Runtime::~Runtime() {
+    engine_.reset();
+    if (store_) store_->commitPending();
+    setActiveStore(nullptr);
+    store_.reset();
+}
+
+}  // namespace rb

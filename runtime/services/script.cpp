@@ -1,0 +1,223 @@
+#include "runtime/services/script.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "platform/engine/ui.h"
+#include "runtime/input/input_state.h"
+
+namespace rb {
+
+namespace {
+std::map<std::string, ScriptVerb>& verbs() {
+    static std::map<std::string, ScriptVerb> v;
+    return v;
+}
+std::map<std::string, ScriptProbe>& probes() {
+    static std::map<std::string, ScriptProbe> p;
+    return p;
+}
+}  // namespace
+
+void registerScriptVerb(const std::string& verb, ScriptVerb v) { verbs()[verb] = std::move(v); }
+void registerScriptProbe(const std::string& name, ScriptProbe p) { probes()[name] = std::move(p); }
+
+std::string jsonQuote(std::string_view s) {
+    std::string o = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"': o += "\\\""; break;
+            case '\\': o += "\\\\"; break;
+            case '\n': o += "\\n"; break;
+            case '\t': o += "\\t"; break;
+            case '\r': o += "\\r"; break;
+            default:
+                if (c < 0x20) {
+                    char b[8];
+                    std::snprintf(b, sizeof b, "\\u%04x", c);
+                    o += b;
+                } else {
+                    o += static_cast<char>(c);
+                }
+        }
+    }
+    return o + "\"";
+}
+
+void ScriptContext::probe(const std::string& name, const std::string& fieldsJson) const {
+    out << "{\"t\":" << line.atText << ",\"probe\":" << jsonQuote(name);
+    if (!fieldsJson.empty()) out << "," << fieldsJson;
+    out << "}\n";
+    out.flush();
+}
+
+void ScriptContext::fail(const std::string& message) const {
+    std::fprintf(stderr, "script line %d: %s\n", line.lineNo, message.c_str());
+}
+
+bool ScriptRunner::load(const std::string& path, std::string& error) {
+    std::ifstream f(path);
+    if (!f) {
+        error = path + ": cannot open script";
+        return false;
+    }
+    std::stringstream ss;
+    ss << f.rdbuf();
+    if (!parse(ss.str(), error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+bool ScriptRunner::parse(const std::string& text, std::string& error) {
+    std::istringstream in(text);
+    std::string raw;
+    int no = 0;
+    while (std::getline(in, raw)) {
+        ++no;
+        if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
+        std::istringstream ls(raw);
+        std::vector<std::string> w;
+        for (std::string x; ls >> x;) w.push_back(x);
+        if (w.empty()) continue;
+        auto bad = [&](const std::string& m) {
+            error = "line " + std::to_string(no) + ": " + m;
+            return false;
+        };
+        if (w[0] != "at" || w.size() < 3) return bad("expected 'at T verb ...'");
+        char* end = nullptr;
+        double t = std::strtod(w[1].c_str(), &end);
+        if (!end || *end != '\0' || t < 0) return bad("bad time '" + w[1] + "'");
+        ScriptLine line;
+        line.lineNo = no;
+        line.at = t;
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.3f", t);
+        line.atText = buf;
+        line.words.assign(w.begin() + 2, w.end());
+        const std::string& verb = line.words[0];
+        if (verb == "print") {
+            if (line.words.size() < 2 || !probes().count(line.words[1]))
+                return bad("unknown probe '" + (line.words.size() > 1 ? line.words[1] : std::string()) + "'");
+        } else if (!verbs().count(verb)) {
+            return bad("unknown verb '" + verb + "'");
+        }
+        lines_.push_back(std::move(line));
+    }
+    // Lines run in time order; equal times keep file order.
+    std::stable_sort(lines_.begin(), lines_.end(), [](const ScriptLine& a, const ScriptLine& b) { return a.at < b.at; });
+    return true;
+}
+
+void ScriptRunner::runDue(double now) {
+    while (next_ < lines_.size() && lines_[next_].at <= now + 1e-9) {
+        const ScriptLine& l = lines_[next_++];
+        ScriptContext ctx{l, out_};
+        bool ok;
+        if (l.words[0] == "print") ok = probes()[l.words[1]](ctx);
+        else ok = verbs()[l.words[0]](ctx);
+        if (!ok) ++failures_;
+    }
+}
+
+void ScriptRunner::readInput() { runDue(time().unscaledTime()); }
+
+namespace {
+
+std::string restOf(const ScriptLine& l, std::size_t from) {
+    std::string s;
+    for (std::size_t i = from; i < l.words.size(); ++i) {
+        if (i > from) s += ' ';
+        s += l.words[i];
+    }
+    return s;
+}
+
+InputState* inputState() { return Engine::current()->system<InputState>(); }
+
+}  // namespace
+
+void registerCoreScriptVerbs() {
+    registerScriptVerb("press", [](const ScriptContext& c) {
+        std::string path = restOf(c.line, 1);
+        Node* n = findNode(path);
+        if (!n) { c.fail("no node at " + path); return false; }
+        if (!ui().click(*n)) { c.fail("no active, interactable control at " + path); return false; }
+        return true;
+    });
+    registerScriptVerb("key", [](const ScriptContext& c) {
+        if (c.line.words.size() != 3 || (c.line.words[2] != "down" && c.line.words[2] != "up")) {
+            c.fail("expected 'key NAME down|up'");
+            return false;
+        }
+        Key k = keyFromName(c.line.words[1]);
+        if (k == Key::Unknown) { c.fail("unknown key " + c.line.words[1]); return false; }
+        if (auto* in = inputState()) in->setKey(k, c.line.words[2] == "down");
+        return true;
+    });
+    registerScriptVerb("axis", [](const ScriptContext& c) {
+        if (c.line.words.size() != 3) { c.fail("expected 'axis NAME VALUE'"); return false; }
+        char* end = nullptr;
+        float v = std::strtof(c.line.words[2].c_str(), &end);
+        if (!end || *end) { c.fail("bad axis value"); return false; }
+        if (auto* in = inputState()) in->setAxisOverride(c.line.words[1], v);
+        return true;
+    });
+    registerScriptVerb("focus", [](const ScriptContext& c) {
+        if (c.line.words.size() != 2 || (c.line.words[1] != "lost" && c.line.words[1] != "gained")) {
+            c.fail("expected 'focus lost|gained'");
+            return false;
+        }
+        Engine::current()->setFocus(c.line.words[1] == "gained");
+        return true;
+    });
+    registerScriptVerb("quit", [](const ScriptContext&) {
+        Engine::current()->quit();
+        return true;
+    });
+    registerScriptProbe("scene", [](const ScriptContext& c) {
+        Engine* e = Engine::current();
+        c.probe("scene", "\"position\":" + std::to_string(e->activePosition()) + ",\"name\":" + jsonQuote(e->activeName()));
+        return true;
+    });
+    registerScriptProbe("active", [](const ScriptContext& c) {
+        std::string path = restOf(c.line, 2);
+        Node* n = findNode(path);
+        c.probe("active", "\"path\":" + jsonQuote(path) + ",\"value\":" +
+                              (n ? (n->activeInHierarchy() ? "true" : "false") : "null"));
+        return true;
+    });
+    registerScriptProbe("text", [](const ScriptContext& c) {
+        std::string path = restOf(c.line, 2);
+        Node* n = findNode(path);
+        Text* t = n ? n->get<Text>() : nullptr;
+        c.probe("text", "\"path\":" + jsonQuote(path) + ",\"value\":" + (t ? jsonQuote(t->text) : "null"));
+        return true;
+    });
+    registerScriptProbe("store", [](const ScriptContext& c) {
+        if (c.line.words.size() != 3) { c.fail("expected 'print store KEY'"); return false; }
+        const std::string& key = c.line.words[2];
+        Store& s = store();
+        std::string v = "null";
+        if (s.hasKey(key)) {
+            // The store is typed; find the type by reading with two different defaults.
+            if (s.getInt(key, INT_MIN) != INT_MIN || s.getInt(key, INT_MAX) != INT_MAX) {
+                v = std::to_string(s.getInt(key, 0));
+            } else if (float f = s.getFloat(key, -1e30f); f != -1e30f || s.getFloat(key, 1e30f) != 1e30f) {
+                char b[64];
+                std::snprintf(b, sizeof b, "%.9g", static_cast<double>(s.getFloat(key, 0)));
+                v = b;
+            } else {
+                v = jsonQuote(s.getString(key, ""));
+            }
+        }
+        c.probe("store", "\"key\":" + jsonQuote(key) + ",\"value\":" + v);
+        return true;
+    });
+}
+
+}  // namespace rb
