@@ -125,10 +125,6 @@ std::string localStamp() {
     return buf;
 }
 
-}  // namespace
-
-namespace {
-
 Opened openAndJudge(const std::string& path, int mode) {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, mode | SQLITE_OPEN_NOMUTEX, nullptr);

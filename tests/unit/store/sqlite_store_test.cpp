@@ -34,6 +34,11 @@ protected:
         return s;
     }
 
+    void emptyDir() const {
+        fs::remove_all(dir_.path());
+        fs::create_directory(dir_.path());
+    }
+
     std::vector<std::string> filesInDir() const {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir_.path())) names.push_back(e.path().filename());
@@ -183,7 +188,7 @@ TEST_F(StoreTest, KilledProcessKeepsExactlyWhatWasFlushed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove(path_);
+        emptyDir();
         ASSERT_TRUE(test::runThenKill([&] {
             auto s = SqliteStore::open(path_, nullptr);
             if (!s) _exit(1);
@@ -282,8 +287,7 @@ TEST_F(StoreTest, FileThatIsNotAStoreIsSetAsideAndReplaced) {
     const std::regex asideName(R"(store\.db\.corrupt-\d{8}-\d{6})");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(dir_.path());
-        fs::create_directory(dir_.path());
+        emptyDir();
         writeBytes(path_, c.bytes);
         if (!c.wal.empty()) writeBytes(path_ + "-wal", c.wal);
 
@@ -338,7 +342,7 @@ TEST_F(StoreTest, RepeatedSetAsideNeverReplacesAnEarlierCopy) {
 TEST_F(StoreTest, NewOrEmptyFileOpensQuietly) {
     for (bool emptyFile : {false, true}) {
         SCOPED_TRACE(emptyFile ? "empty file" : "no file");
-        fs::remove(path_);
+        emptyDir();
         if (emptyFile) writeBytes(path_, "");  // created, then killed before the first write
         std::string report = "stale";
         auto s = openStore(&report);
@@ -405,9 +409,16 @@ TEST(StoreServiceDeathTest, StoreBeforeSetupAbortsWithAHint) {
 
 TEST(DataDirTest, ResolvesOverrideThenXdgThenHome) {
     test::TempDir root;
-    const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-    const char* oldXdgRaw = std::getenv("XDG_DATA_HOME");
-    const std::optional<std::string> oldXdg = oldXdgRaw ? std::optional<std::string>(oldXdgRaw) : std::nullopt;
+    auto saved = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    auto restore = [](const char* name, const std::optional<std::string>& v) {
+        if (v) setenv(name, v->c_str(), 1);
+        else unsetenv(name);
+    };
+    const auto oldHome = saved("HOME");
+    const auto oldXdg = saved("XDG_DATA_HOME");
     setenv("HOME", root.file("home").c_str(), 1);
 
     const struct {
@@ -424,16 +435,14 @@ TEST(DataDirTest, ResolvesOverrideThenXdgThenHome) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.xdg) setenv("XDG_DATA_HOME", c.xdg->c_str(), 1);
-        else unsetenv("XDG_DATA_HOME");
+        restore("XDG_DATA_HOME", c.xdg);
         const std::string got = resolveDataDir(c.overrideDir);
         EXPECT_EQ(fs::path(got), fs::path(c.want));
         EXPECT_TRUE(fs::is_directory(got));
     }
 
-    setenv("HOME", oldHome.c_str(), 1);
-    if (oldXdg) setenv("XDG_DATA_HOME", oldXdg->c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
+    restore("HOME", oldHome);
+    restore("XDG_DATA_HOME", oldXdg);
 }
 
 }  // namespace
