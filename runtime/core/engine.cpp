@@ -224,6 +224,7 @@ void Engine::forEachLive(void (*fn)(Component&)) {
 
 void Engine::frame(double realDt) {
     if (realDt < 0) realDt = 0;
+    ++time_.frameCount_;  // a frame wait made before this frame ends in it
     time_.unscaledDelta_ = static_cast<float>(realDt);
     time_.delta_ = static_cast<float>(realDt * time_.scale_);
     time_.time_ += time_.delta_;
@@ -258,7 +259,6 @@ void Engine::frame(double realDt) {
     }
     // Compact the component list now that nobody is walking it.
     live_.erase(std::remove(live_.begin(), live_.end(), nullptr), live_.end());
-    ++time_.frameCount_;
 }
 
 void Engine::setFocus(bool f) {
@@ -576,7 +576,7 @@ Node* Engine::find(std::string_view p) const {
         std::string_view first = p.substr(0, slash);
         std::string_view rest = slash == std::string_view::npos ? std::string_view{} : p.substr(slash + 1);
         for (Node* r : rs)
-            if (r->name() == first && !r->destroying())
+            if (r->name() == first)
                 if (Node* f = r->find(rest)) return f;
         return nullptr;
     }
