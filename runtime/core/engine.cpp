@@ -80,10 +80,11 @@ Engine::~Engine() {
         Node* raw = n.release();
         destroyNow(raw);
     }
-    for (auto& s : systems_) s->shutdown();
+    // Assets first: a GPU texture or sound buffer must go while its device still exists.
     templates_.clear();
-    systems_.clear();
     assets_.clear();
+    for (auto& s : systems_) s->shutdown();
+    systems_.clear();
     if (g_engine == this) g_engine = nullptr;
 }
 
@@ -550,6 +551,21 @@ void Engine::keep(Node* n) {
         m->scene_ = nullptr;
         for (Node* c : m->children_) stack.push_back(c);
     }
+}
+
+std::unique_ptr<Node> Engine::takeRoot(Node* n) {
+    auto take = [&](std::vector<std::unique_ptr<Node>>& v) -> std::unique_ptr<Node> {
+        for (auto it = v.begin(); it != v.end(); ++it)
+            if (it->get() == n) {
+                std::unique_ptr<Node> owned = std::move(*it);
+                v.erase(it);
+                return owned;
+            }
+        return nullptr;
+    };
+    if (scene_)
+        if (auto o = take(scene_->roots)) return o;
+    return take(kept_);
 }
 
 void Engine::roots(std::vector<Node*>& out) const {

@@ -125,8 +125,10 @@ public:
     void keep(Node* n);
     void roots(std::vector<Node*>& out) const;
     Node* find(std::string_view nameOrPath) const;
-    // Adds a root node to the live scene (activating it).
+    // Adds a root node to the live scene, or to the kept nodes when it is persistent.
     Node* addRoot(std::unique_ptr<Node> n);
+    // Releases ownership of a root of the live scene or of the kept nodes.
+    std::unique_ptr<Node> takeRoot(Node* n);
 
     // Templates and assets, cached by path relative to the content folder.
     Template* loadTemplate(const std::string& relPath, std::vector<LoadError>& errors);

@@ -116,16 +116,15 @@ void Node::setParent(Node* p, bool keepWorld) {
     Vec3 ws = lossyScale();
     Engine* e = Engine::current();
     bool wasActive = activeInHierarchy_;
+    bool wasPersistent = persistent_;
 
     std::unique_ptr<Node> owned;
     if (parent_) {
         auto& s = parent_->children_;
         s.erase(std::remove(s.begin(), s.end(), this), s.end());
         owned.reset(this);
-    } else if (e && scene_) {
-        auto& roots = e->scene()->roots;
-        for (auto it = roots.begin(); it != roots.end(); ++it)
-            if (it->get() == this) { owned = std::move(*it); roots.erase(it); break; }
+    } else if (e) {
+        owned = e->takeRoot(this);
     }
     if (p) {
         (void)owned.release();
@@ -144,8 +143,9 @@ void Node::setParent(Node* p, bool keepWorld) {
                        ps.z != 0 ? ws.z / ps.z : ws.z};
     }
     // Scene membership follows the new parent.
-    Scene* target = p ? p->scene_ : (e ? e->scene() : nullptr);
-    bool persistent = p ? p->persistent_ : false;
+    // A node taken out to the top keeps its tree's kind: kept nodes stay kept.
+    bool persistent = p ? p->persistent_ : wasPersistent;
+    Scene* target = p ? p->scene_ : (persistent || !e ? nullptr : e->scene());
     std::vector<Node*> stack{this};
     while (!stack.empty()) {
         Node* n = stack.back();
@@ -157,7 +157,7 @@ void Node::setParent(Node* p, bool keepWorld) {
     }
     markDirty();
     if (prototype_) return;
-    refreshActive(p ? p->activeInHierarchy_ : true);
+    refreshActive(p ? p->activeInHierarchy_ : (target != nullptr || persistent));
     if (e && wasActive != activeInHierarchy_) {
         if (activeInHierarchy_) e->activateTree(*this);
         else e->deactivateTree(*this);

@@ -93,3 +93,28 @@ TEST_F(Spawning, FindsByNameAndPath) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Spawning, ReparentingMovesOwnershipAndKeepsWorldPlacement) {
+    rb::Node* placed = h->node("/Placed");
+    rb::Node* shelf = h->node("/World/Shelf");
+    placed->setParent(shelf);
+    EXPECT_EQ(h->node("/World/Shelf/Placed"), placed);
+    EXPECT_EQ(h->node("/Placed"), nullptr);
+    EXPECT_NEAR(placed->position().z, 9, 1e-5);
+    placed->setParent(nullptr);
+    EXPECT_EQ(h->node("/Placed"), placed);
+
+    // A kept tree stays kept when one of its nodes is taken out to the top.
+    rb::Node* world = h->node("/World");
+    rb::keepAcrossLoads(world);
+    shelf->setParent(nullptr);
+    EXPECT_TRUE(shelf->persistent());
+    shelf->setParent(placed);  // from the kept nodes back into the scene
+    EXPECT_FALSE(shelf->persistent());
+    EXPECT_EQ(h->node("/Placed/Shelf"), shelf);
+    h->frame();
+}
+
+}  // namespace
