@@ -6,6 +6,9 @@
 #include "runtime/store/sqlite_store.h"
 #include "runtime/store/store_service.h"
 #include "runtime/ui/ui_system.h"
+#ifdef RB_WITH_rb_packages
+#include "runtime/packages/packages.h"
+#endif
 
 #ifndef RB_CONTENT_DIR
 #define RB_CONTENT_DIR "content"
@@ -21,6 +24,9 @@ void registerRuntimeTypes() {
     done = true;
     UiSystem::registerTypes();
     registerCoreScriptVerbs();
+#ifdef RB_WITH_rb_packages
+    registerPackageTypes();
+#endif
 }
 
 std::unique_ptr<Runtime> Runtime::create(const RuntimeOptions& opt, std::string& error) {

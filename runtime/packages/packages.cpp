@@ -1,0 +1,16 @@
+#include "runtime/packages/packages.h"
+
+#include "platform/camera_rig.h"
+#include "platform/car_ai.h"
+
+namespace rb {
+
+void registerPackageTypes() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    registerCameraRigTypes();
+    registerCarAiTypes();
+}
+
+}  // namespace rb
