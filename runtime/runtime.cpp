@@ -9,6 +9,9 @@
 #ifdef RB_WITH_rb_packages
 #include "runtime/packages/packages.h"
 #endif
+#ifdef RB_WITH_rb_physics
+#include "runtime/physics/physics_world.h"
+#endif
 
 #ifndef RB_CONTENT_DIR
 #define RB_CONTENT_DIR "content"
@@ -26,6 +29,9 @@ void registerRuntimeTypes() {
     registerCoreScriptVerbs();
 #ifdef RB_WITH_rb_packages
     registerPackageTypes();
+#endif
+#ifdef RB_WITH_rb_physics
+    PhysicsSystem::registerTypes();
 #endif
 }
 
@@ -48,6 +54,9 @@ std::unique_ptr<Runtime> Runtime::create(const RuntimeOptions& opt, std::string&
     auto input = std::make_unique<InputState>();
     rt->input_ = input.get();
     rt->engine_->addSystem(std::move(input));
+#ifdef RB_WITH_rb_physics
+    rt->engine_->addSystem(std::make_unique<PhysicsSystem>());
+#endif
     auto ui = std::make_unique<UiSystem>();
     rt->ui_ = ui.get();
     rt->engine_->addSystem(std::move(ui));

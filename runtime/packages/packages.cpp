@@ -2,6 +2,7 @@
 
 #include "platform/camera_rig.h"
 #include "platform/car_ai.h"
+#include "platform/wheel_physics.h"
 
 namespace rb {
 
@@ -11,6 +12,7 @@ void registerPackageTypes() {
     done = true;
     registerCameraRigTypes();
     registerCarAiTypes();
+    registerWheelTypes();
 }
 
 }  // namespace rb

@@ -1,0 +1,598 @@
+// The wheel: sphere cast, spring and damper, wheel spin, slip curves, and low-speed
+// velocity constraints. See platform/wheel_physics.h for the conventions.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/wheel_physics.h"
+#include "runtime/physics/physics_world.h"
+
+namespace rb {
+
+namespace {
+
+constexpr float kVEps = 1.0f;          // m/s floor of the slip-ratio denominator
+constexpr float kLowSpeedIn = 0.3f;    // m/s: below this a held wheel is constrained
+constexpr float kLowSpeedOut = 0.5f;   // m/s: and released above this
+constexpr float kStopBias = 0.2f;      // share of an end-stop penetration removed per step
+
+float sgn(float v) { return v < 0 ? -1.0f : 1.0f; }
+
+btRigidBody* btBody(const RigidBody* b) {
+    auto* impl = b ? static_cast<BodyImpl*>(b->impl_) : nullptr;
+    return impl && impl->inWorld ? impl->body.get() : nullptr;
+}
+
+// Velocity the body's point will have after this step's forces, if nothing else acts.
+btVector3 predictedPointVelocity(const btRigidBody& b, const btVector3& rel, float dt) {
+    btVector3 v = b.getLinearVelocity() +
+                  (b.getTotalForce() * b.getInvMass() + b.getGravity()) * b.getLinearFactor() * dt;
+    btVector3 w = b.getAngularVelocity() +
+                  (b.getInvInertiaTensorWorld() * b.getTotalTorque()) * b.getAngularFactor() * dt;
+    return v + w.cross(rel);
+}
+
+float effectiveMass(const btRigidBody& b, const btVector3& rel, const btVector3& d) {
+    btVector3 rd = rel.cross(d);
+    float inv = b.getInvMass() * (d * b.getLinearFactor()).dot(d) +
+                rd.dot(b.getInvInertiaTensorWorld() * rd * b.getAngularFactor());
+    return inv > 1e-9f ? 1.0f / inv : 0.0f;
+}
+
+struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
+    const btCollisionObject* self;
+    int child = -1;
+    SweepCallback(const btVector3& from, const btVector3& to, const btCollisionObject* s)
+        : ClosestConvexResultCallback(from, to), self(s) {}
+    bool needsCollision(btBroadphaseProxy* p) const override {
+        auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
+        if (o == self || (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) return false;
+        return ClosestConvexResultCallback::needsCollision(p);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+        child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
+    }
+};
+
+class WorldGround final : public GroundQuery {
+public:
+    bool cast(const WheelCast& c, GroundContact& out) const override {
+        PhysicsSystem* ps = PhysicsSystem::current();
+        if (!ps || !(c.radius > 0) || !(c.length > 0)) return false;
+        btSphereShape sphere(c.radius);
+        btTransform from(btQuaternion::getIdentity(), toBt(c.origin));
+        btTransform to(btQuaternion::getIdentity(), toBt(c.origin + c.direction * c.length));
+        SweepCallback cb(from.getOrigin(), to.getOrigin(), btBody(c.ignore));
+        cb.m_collisionFilterGroup = btBroadphaseProxy::DefaultFilter;
+        cb.m_collisionFilterMask = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::SensorTrigger;
+        ps->world().convexSweepTest(&sphere, from, to, cb);
+        if (!cb.hasHit()) return false;
+        out.distance = cb.m_closestHitFraction * c.length;
+        out.point = fromBt(cb.m_hitPointWorld);
+        out.normal = fromBt(cb.m_hitNormalWorld.normalized());
+        out.collider = PhysicsSystem::colliderOf(cb.m_hitCollisionObject, cb.child);
+        out.body = PhysicsSystem::bodyOf(cb.m_hitCollisionObject);
+        out.surface = out.collider ? out.collider->surfaceKind() : Surface::Dirt;
+        return true;
+    }
+};
+
+// Runs every enabled wheel in enable order, stage by stage.
+class WheelStepper final : public PhysicsStepListener {
+public:
+    std::vector<Wheel*> wheels;
+    PhysicsSystem* system = nullptr;
+    void attach(Wheel* w) {
+        PhysicsSystem* ps = PhysicsSystem::current();
+        if (ps != system) {
+            wheels.clear();
+            system = ps;
+            if (ps) ps->addListener(this);
+        }
+        if (std::find(wheels.begin(), wheels.end(), w) == wheels.end()) wheels.push_back(w);
+    }
+    void detach(Wheel* w) {
+        wheels.erase(std::remove(wheels.begin(), wheels.end(), w), wheels.end());
+        if (wheels.empty() && system && system == PhysicsSystem::current()) {
+            system->removeListener(this);
+            system = nullptr;
+        }
+    }
+    void prepareStep(float dt) override {
+        for (std::size_t i = 0; i < wheels.size(); ++i) wheels[i]->stepPrepare(dt);
+    }
+    void applyForces(float dt) override {
+        for (std::size_t i = 0; i < wheels.size(); ++i) wheels[i]->stepForces(dt);
+    }
+    void solveStep(float dt, int it) override {
+        for (std::size_t i = 0; i < wheels.size(); ++i) wheels[i]->stepSolve(dt, it);
+    }
+};
+
+WheelStepper& stepper() {
+    static WheelStepper s;
+    return s;
+}
+
+}  // namespace
+
+const GroundQuery& worldGround() {
+    static WorldGround g;
+    return g;
+}
+
+bool FlatGround::cast(const WheelCast& c, GroundContact& out) const {
+    Vec3 n = normal.normalized();
+    float approach = -dot(c.direction, n);
+    if (approach <= 1e-6f) return false;
+    // Centre travel at which the sphere touches the plane.
+    float h = dot(c.origin - pointOnPlane, n) - c.radius;
+    float t = h / approach;
+    if (t < 0 || t > c.length) return false;
+    out.distance = t;
+    out.normal = n;
+    out.point = c.origin + c.direction * t - n * c.radius;
+    out.collider = nullptr;
+    out.body = nullptr;
+    out.surface = surface;
+    return true;
+}
+
+// ---- friction curve ----
+
+float FrictionCurve::evaluate(float s) const {
+    s = std::fabs(s);
+    float mu;
+    if (s <= 0) {
+        mu = 0;
+    } else if (s < extremumSlip) {
+        float t = s / extremumSlip;
+        mu = extremumValue * t * (2 - t);
+    } else if (s < asymptoteSlip) {
+        float t = (s - extremumSlip) / (asymptoteSlip - extremumSlip);
+        mu = extremumValue + (asymptoteValue - extremumValue) * t * t * (3 - 2 * t);
+    } else {
+        mu = asymptoteValue;
+    }
+    return mu * stiffness;
+}
+
+bool FrictionCurve::valid(std::string* why) const {
+    auto fail = [&](const char* m) {
+        if (why) *why = m;
+        return false;
+    };
+    if (!(extremumSlip > 0)) return fail("extremumSlip must be above 0");
+    if (!(asymptoteSlip > extremumSlip)) return fail("asymptoteSlip must be above extremumSlip");
+    if (!(extremumValue >= 0) || !(asymptoteValue >= 0) || !(stiffness >= 0))
+        return fail("friction values and stiffness must not be negative");
+    return true;
+}
+
+void FrictionCurve::describe(RecordBuilder<FrictionCurve>& b) {
+    b.field("extremumSlip", &FrictionCurve::extremumSlip).range(1e-4, 100);
+    b.field("extremumValue", &FrictionCurve::extremumValue).range(0, 10);
+    b.field("asymptoteSlip", &FrictionCurve::asymptoteSlip).range(1e-4, 100);
+    b.field("asymptoteValue", &FrictionCurve::asymptoteValue).range(0, 10);
+    b.field("stiffness", &FrictionCurve::stiffness).range(0, 10);
+}
+
+// ---- wheel ----
+
+void Wheel::describe(TypeBuilder<Wheel>& t) {
+    t.field("radius", &Wheel::radius).range(0.01, 10);
+    t.field("mass", &Wheel::mass).range(0.1, 10000);
+    t.field("springMaxLength", &Wheel::springMaxLength).range(0.001, 10);
+    t.field("springMaxForce", &Wheel::springMaxForce).range(1, 1e8);
+    t.field("damper", &Wheel::damper).range(0, 1e7);
+    t.field("reboundDamper", &Wheel::reboundDamper).range(0, 1e7);
+    t.field("rimOffset", &Wheel::rimOffset).range(-10, 10);
+    t.field("maxSlopeAngle", &Wheel::maxSlopeAngle).range(0, 90);
+    t.field("rollingResistance", &Wheel::rollingResistance).range(0, 1);
+    t.field("spinDamping", &Wheel::spinDamping).range(0, 1000);
+    t.field("forceAppPoint", &Wheel::forceAppPoint).range(0, 1);
+    t.field("forwardFriction", &Wheel::forwardFriction);
+    t.field("sidewaysFriction", &Wheel::sidewaysFriction);
+    t.field("gripDirt", &Wheel::gripDirt).range(0, 10);
+    t.field("gripMud", &Wheel::gripMud).range(0, 10);
+    t.field("gripRock", &Wheel::gripRock).range(0, 10);
+    t.field("gripTarmac", &Wheel::gripTarmac).range(0, 10);
+    t.field("visual", &Wheel::visual);
+    t.field("motorTorque", &Wheel::motorTorque);
+    t.field("brakeTorque", &Wheel::brakeTorque);
+    t.field("steerAngle", &Wheel::steerAngle);
+    t.op("ResetSettings", &Wheel::resetSettings);
+    t.op("Restart", &Wheel::restart);
+}
+
+void registerWheelTypes() { registerComponent<Wheel>("Wheel"); }
+
+float Wheel::stiffness() const { return springMaxForce / springMaxLength; }
+
+float Wheel::gripOf(Surface s) const {
+    switch (s) {
+        case Surface::Mud: return gripMud;
+        case Surface::Rock: return gripRock;
+        case Surface::Tarmac: return gripTarmac;
+        default: return gripDirt;
+    }
+}
+
+void Wheel::onEnable() {
+    body_ = node().parent() ? node().parent()->getInParent<RigidBody>() : nullptr;
+    if (!body_) logError("wheel", node().path() + ": a Wheel needs a RigidBody on a parent node; it will do nothing");
+    resetSettings();
+    restart();
+    stepper().attach(this);
+    // Every wheel of the body shares the load: let them all recompute their share.
+    for (Wheel* w : stepper().wheels)
+        if (w->body_ == body_) w->sprungDirty_ = true;
+}
+
+void Wheel::onDisable() {
+    stepper().detach(this);
+    for (Wheel* w : stepper().wheels)
+        if (w->body_ == body_) w->sprungDirty_ = true;
+    grounded_ = false;
+}
+
+void Wheel::resetSettings() {
+    auto fix = [&](float& v, float lo, float def, const char* name) {
+        if (!(v >= lo) || !std::isfinite(v)) {
+            logError("wheel", node().path() + ": " + name + " out of range; using " + std::to_string(def));
+            v = def;
+        }
+    };
+    fix(radius, 0.01f, 0.4f, "radius");
+    fix(mass, 0.1f, 20.0f, "mass");
+    fix(springMaxLength, 0.001f, 0.3f, "springMaxLength");
+    fix(springMaxForce, 1.0f, 35000.0f, "springMaxForce");
+    fix(damper, 0.0f, 3500.0f, "damper");
+    fix(reboundDamper, 0.0f, 4500.0f, "reboundDamper");
+    std::string why;
+    if (!forwardFriction.valid(&why)) {
+        logError("wheel", node().path() + ": forwardFriction: " + why + "; using the default curve");
+        forwardFriction = FrictionCurve{};
+    }
+    if (!sidewaysFriction.valid(&why)) {
+        logError("wheel", node().path() + ": sidewaysFriction: " + why + "; using the default curve");
+        sidewaysFriction = FrictionCurve{0.14f, 1.0f, 0.6f, 0.8f, 1.0f};
+    }
+    inertia_ = 0.5f * mass * radius * radius;
+    sprungDirty_ = true;
+}
+
+void Wheel::restart() {
+    omega_ = 0;
+    spin_ = 0;
+    grounded_ = false;
+    bottomed_ = false;
+    overExtended_ = true;
+    lowSpeed_ = false;
+    locked_ = false;
+    length_ = springMaxLength;
+    travel_ = 0;
+    load_ = fx_ = fy_ = kappa_ = alpha_ = skid_ = 0;
+    jx_ = jy_ = jn_ = 0;
+    sprungDirty_ = true;
+}
+
+// Rigid body on equal springs: the compressions are a plane over the wheel positions,
+// so each wheel's share is m·(a + b·x + c·z) with the moments about the centre of mass zero.
+void Wheel::computeSprungMass() {
+    sprungDirty_ = false;
+    if (!body_) {
+        sprungMass_ = 0;
+        return;
+    }
+    const float m = body_->mass;
+    const Vec3 com = body_->localCenterOfMass();
+    double n = 0, sx = 0, sz = 0, sxx = 0, sxz = 0, szz = 0;
+    Vec3 mine{};
+    Node& bn = body_->node();
+    for (Wheel* w : stepper().wheels) {
+        if (w->body_ != body_) continue;
+        Vec3 p = bn.inverseTransformDirection(w->node().position() - bn.position()) - com;
+        if (w == this) mine = p;
+        n += 1;
+        sx += p.x;
+        sz += p.z;
+        sxx += double(p.x) * p.x;
+        sxz += double(p.x) * p.z;
+        szz += double(p.z) * p.z;
+    }
+    if (n < 1) {
+        sprungMass_ = m;
+        return;
+    }
+    // Solve [[n,sx,sz],[sx,sxx,sxz],[sz,sxz,szz]]·[a,b,c] = [1,0,0] by Cramer.
+    double A[3][3] = {{n, sx, sz}, {sx, sxx, sxz}, {sz, sxz, szz}};
+    auto det3 = [](double M[3][3]) {
+        return M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) - M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
+               M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0]);
+    };
+    double d = det3(A);
+    double scale = std::max(1.0, sxx + szz);
+    if (std::fabs(d) < 1e-9 * scale * scale) {
+        sprungMass_ = m / static_cast<float>(n);  // wheels in a line: share evenly
+        return;
+    }
+    double a = (A[1][1] * A[2][2] - A[1][2] * A[2][1]) / d;
+    double b = -(A[1][0] * A[2][2] - A[1][2] * A[2][0]) / d;
+    double c = (A[1][0] * A[2][1] - A[1][1] * A[2][0]) / d;
+    sprungMass_ = std::max(0.0f, static_cast<float>(m * (a + b * mine.x + c * mine.z)));
+}
+
+void Wheel::stepPrepare(float dt) {
+    btRigidBody* b = btBody(body_);
+    if (!b) {
+        grounded_ = false;
+        return;
+    }
+    if (sprungDirty_) computeSprungMass();
+    Node& n = node();
+    const Quat rot = n.rotation();
+    up_ = rot * Vec3::up();
+    down_ = -up_;
+    // The mount moves outward with the rim offset, on whichever side the wheel sits.
+    Node& bn = body_->node();
+    float side = bn.inverseTransformPoint(n.position()).x < 0 ? -1.0f : 1.0f;
+    mount_ = n.position() + bn.right() * (rimOffset * side);
+    const Quat steer = Quat::angleAxis(steerAngle, up_) * rot;
+    fwd_ = steer * Vec3::forward();
+    axle_ = steer * Vec3::right();
+
+    WheelCast cast;
+    cast.origin = mount_ + up_ * radius;   // start one radius high: ground above the mount still counts
+    cast.direction = down_;
+    cast.length = springMaxLength + radius;
+    cast.radius = radius;
+    cast.ignore = body_;
+    const GroundQuery& g = ground_ ? *ground_ : worldGround();
+    bool hit = g.cast(cast, contact_);
+    if (hit && dot(contact_.normal, up_) < std::cos(maxSlopeAngle * kDeg2Rad)) hit = false;
+
+    jx_ = jy_ = jn_ = 0;
+    jxMax_ = jyMax_ = 0;
+    if (!hit) {
+        grounded_ = false;
+        bottomed_ = false;
+        overExtended_ = true;
+        length_ = springMaxLength;
+        travel_ = 0;
+        penetration_ = 0;
+        load_ = 0;
+        return;
+    }
+    grounded_ = true;
+    overExtended_ = false;
+    float s = contact_.distance - radius;
+    penetration_ = s < 0 ? -s : 0;
+    length_ = std::clamp(s, 0.0f, springMaxLength);
+    bottomed_ = s <= 0;
+    travel_ = springMaxLength - length_;
+
+    const btVector3 com = b->getCenterOfMassPosition();
+    const Vec3 nrm = contact_.normal;
+    Vec3 vBody = fromBt(b->getVelocityInLocalPoint(toBt(contact_.point) - com));
+    Vec3 vGround = contact_.body ? contact_.body->pointVelocity(contact_.point) : Vec3{};
+    float compressRate = -dot(vBody - vGround, nrm);
+    float c = compressRate > 0 ? damper : reboundDamper;
+    load_ = std::max(0.0f, stiffness() * travel_ + c * compressRate);
+    // The spring pushes along the ground normal, so on a slope it adds no sideways push.
+    Vec3 f = nrm * load_;
+    body_->addForceAt(f, contact_.point);
+    if (contact_.body && contact_.body != body_) contact_.body->addForceAt(-f, contact_.point);
+    float h = dot(fromBt(com) - contact_.point, nrm);
+    applyPoint_ = contact_.point + nrm * (h * forceAppPoint);
+    (void)dt;
+}
+
+void Wheel::stepForces(float dt) {
+    const float drive = motorTorque;
+    const float brake = std::max(0.0f, std::isfinite(brakeTorque) ? brakeTorque : 0.0f);
+    btRigidBody* b = btBody(body_);
+    if (!b || !grounded_) {
+        // Free spin in the air: drive and bearing drag, then the brake toward zero.
+        float w = omega_ + dt * (drive - spinDamping * omega_) / inertia_;
+        float bi = brake * dt / inertia_;
+        omega_ = std::fabs(w) <= bi ? 0.0f : w - sgn(w) * bi;
+        fx_ = fy_ = kappa_ = alpha_ = skid_ = 0;
+        lowSpeed_ = false;
+        spin_ = std::fmod(spin_ + omega_ * dt, 6.2831853f);
+        return;
+    }
+    const Vec3 nrm = contact_.normal;
+    Vec3 lat = axle_ - nrm * dot(axle_, nrm);
+    lat = lat.lengthSq() > 1e-8f ? lat.normalized() : (fwd_.lengthSq() > 0 ? cross(nrm, fwd_).normalized() : Vec3::right());
+    lat_ = lat;
+    lon_ = cross(lat, nrm);
+    const btVector3 com = b->getCenterOfMassPosition();
+    Vec3 vBody = fromBt(b->getVelocityInLocalPoint(toBt(contact_.point) - com));
+    Vec3 vGround = contact_.body ? contact_.body->pointVelocity(contact_.point) : Vec3{};
+    Vec3 vr = vBody - vGround;
+    const float vx = dot(vr, lon_), vy = dot(vr, lat_);
+    const float grip = gripOf(contact_.surface);
+    const float planar = std::sqrt(vx * vx + vy * vy);
+    const float share = sprungMass_ > 0 ? sprungMass_ : body_->mass * 0.25f;
+
+    const bool held = std::fabs(drive) <= brake;  // brake dominates, or no input at all
+    const float threshold = lowSpeed_ ? kLowSpeedOut : kLowSpeedIn;
+    lowSpeed_ = held && planar < threshold;
+    if (lowSpeed_) {
+        fx_ = fy_ = 0;
+        kappa_ = alpha_ = skid_ = 0;
+        locked_ = brake > 0;
+        omega_ = locked_ ? 0.0f : vx / radius;
+        jyMax_ = sidewaysFriction.peak() * grip * load_ * dt;
+        float rolling = rollingResistance * load_;
+        jxMax_ = std::min(forwardFriction.peak() * grip * load_, brake / radius + rolling) * dt;
+        spin_ = std::fmod(spin_ + omega_ * dt, 6.2831853f);
+        return;
+    }
+
+    // Spin: drive and bearing drag first, then the brake; a brake that can stop the
+    // wheel this step locks it and keeps its spare torque to hold it against the ground.
+    float w = omega_ + dt * (drive - spinDamping * omega_) / inertia_;
+    float brakeSpare = 0;
+    float bi = brake * dt / inertia_;
+    if (std::fabs(w) <= bi) {
+        brakeSpare = brake - std::fabs(w) * inertia_ / dt;
+        w = 0;
+        locked_ = true;
+    } else {
+        w -= sgn(w) * bi;
+        locked_ = false;
+    }
+
+    kappa_ = (w * radius - vx) / std::max(std::fabs(vx), kVEps);
+    alpha_ = std::atan2(vy, std::fabs(vx));
+    float fx = (kappa_ < 0 ? -1.0f : 1.0f) * forwardFriction.evaluate(kappa_) * grip * load_;
+    if (kappa_ == 0) fx = 0;
+    float fy = -sgn(vy) * sidewaysFriction.evaluate(alpha_) * grip * load_;
+    if (vy == 0) fy = 0;
+    const float fxMax = forwardFriction.peak() * grip * load_;
+    const float fyMax = sidewaysFriction.peak() * grip * load_;
+    if (fxMax > 0 && fyMax > 0) {
+        float e = (fx / fxMax) * (fx / fxMax) + (fy / fyMax) * (fy / fyMax);
+        if (e > 1) {
+            float k = 1.0f / std::sqrt(e);
+            fx *= k;
+            fy *= k;
+        }
+    }
+    // Never more force than closes the slip in one step: explicit slip forces are stiff.
+    const float slipVel = w * radius - vx;
+    const float invMassSlip = (locked_ ? 0.0f : radius * radius / inertia_) + 1.0f / share;
+    const float fxCap = std::fabs(slipVel) / (dt * invMassSlip);
+    fx = std::clamp(fx, -fxCap, fxCap);
+    const float fyCap = std::fabs(vy) * share / dt;
+    fy = std::clamp(fy, -fyCap, fyCap);
+
+    if (locked_) {
+        float groundTorque = fx * radius;  // the ground's pull on a held wheel
+        if (std::fabs(groundTorque) > brakeSpare) {
+            w = -sgn(groundTorque) * (std::fabs(groundTorque) - brakeSpare) * dt / inertia_;
+            locked_ = false;
+        }
+    } else {
+        w -= dt * fx * radius / inertia_;
+    }
+    omega_ = w;
+    fx_ = fx;
+    fy_ = fy;
+    skid_ = std::clamp(std::max(std::fabs(kappa_) / std::max(forwardFriction.asymptoteSlip, 1e-3f),
+                                std::fabs(alpha_) / std::max(sidewaysFriction.asymptoteSlip, 1e-3f)) - 0.3f,
+                       0.0f, 1.0f);
+    spin_ = std::fmod(spin_ + omega_ * dt, 6.2831853f);
+    Vec3 f = lon_ * fx + lat_ * fy;
+    body_->addForceAt(f, applyPoint_);
+    if (contact_.body && contact_.body != body_) contact_.body->addForceAt(-f, contact_.point);
+}
+
+void Wheel::stepSolve(float dt, int iteration) {
+    if (!grounded_ || (!lowSpeed_ && !bottomed_)) return;
+    btRigidBody* b = btBody(body_);
+    if (!b) return;
+    btRigidBody* gb = contact_.body && contact_.body != body_ ? btBody(contact_.body) : nullptr;
+    const btVector3 p = toBt(contact_.point);
+    const btVector3 rel = p - b->getCenterOfMassPosition();
+    btVector3 vp = predictedPointVelocity(*b, rel, dt);
+    btVector3 grel;
+    if (gb) {
+        grel = p - gb->getCenterOfMassPosition();
+        vp -= predictedPointVelocity(*gb, grel, dt);
+    }
+    auto push = [&](const btVector3& d, float j) {
+        b->applyImpulse(d * j, rel);
+        if (gb) gb->applyImpulse(-d * j, grel);
+    };
+    auto mass = [&](const btVector3& d) {
+        float inv = 0;
+        float mb = effectiveMass(*b, rel, d);
+        if (mb > 0) inv += 1 / mb;
+        if (gb) {
+            float mg = effectiveMass(*gb, grel, d);
+            if (mg > 0) inv += 1 / mg;
+        }
+        return inv > 0 ? 1 / inv : 0.0f;
+    };
+
+    if (bottomed_) {
+        // End stop: no further closing along the normal, and work off the penetration.
+        btVector3 n = toBt(contact_.normal);
+        float vn = vp.dot(n) - kStopBias * penetration_ / dt * (iteration == 0 ? 1.0f : 0.0f);
+        float j = -vn * mass(n);
+        float acc = std::max(0.0f, jn_ + j);
+        push(n, acc - jn_);
+        jn_ = acc;
+        vp = predictedPointVelocity(*b, rel, dt);
+        if (gb) vp -= predictedPointVelocity(*gb, grel, dt);
+    }
+    if (!lowSpeed_) return;
+
+    const btVector3 lon = toBt(lon_), lat = toBt(lat_);
+    float jx = jx_ - vp.dot(lon) * mass(lon);
+    float jy = jy_ - vp.dot(lat) * mass(lat);
+    jx = std::clamp(jx, -jxMax_, jxMax_);
+    jy = std::clamp(jy, -jyMax_, jyMax_);
+    // Both directions share one grip budget.
+    if (jxMax_ > 0 && jyMax_ > 0) {
+        float e = (jx / jxMax_) * (jx / jxMax_) + (jy / jyMax_) * (jy / jyMax_);
+        if (e > 1) {
+            float k = 1.0f / std::sqrt(e);
+            jx *= k;
+            jy *= k;
+        }
+    }
+    push(lon, jx - jx_);
+    push(lat, jy - jy_);
+    jx_ = jx;
+    jy_ = jy;
+    fx_ = jx_ / dt;
+    fy_ = jy_ / dt;
+}
+
+bool Wheel::getGroundHit(WheelHit& out) const {
+    if (!grounded_) return false;
+    out.point = contact_.point;
+    out.normal = contact_.normal;
+    out.forwardDir = lon_;
+    out.sidewaysDir = lat_;
+    out.forwardSlip = kappa_;
+    out.sidewaysSlip = alpha_;
+    out.force = load_;
+    out.collider = contact_.collider;
+    out.body = contact_.body;
+    out.surface = contact_.surface;
+    return true;
+}
+
+Vec3 Wheel::worldPosition() const {
+    // Between steps the body has moved on: place the centre from the mount as it is now.
+    Node& bn = body_ ? body_->node() : node();
+    float side = body_ && bn.inverseTransformPoint(node().position()).x < 0 ? -1.0f : 1.0f;
+    Vec3 mount = node().position() + (body_ ? bn.right() * (rimOffset * side) : Vec3{});
+    return mount - node().up() * length_;
+}
+
+Vec3 Wheel::worldUp() const { return node().up(); }
+
+void Wheel::worldPose(Vec3& position, Quat& rotation) const {
+    position = worldPosition();
+    Vec3 up = node().up();
+    Quat steer = Quat::angleAxis(steerAngle, up) * node().rotation();
+    rotation = steer * Quat::angleAxis(spin_ * kRad2Deg, Vec3::right());
+}
+
+void Wheel::onFrame() {
+    if (!visual) return;
+    Vec3 p;
+    Quat q;
+    worldPose(p, q);
+    visual->setPosition(p);
+    visual->setRotation(q);
+}
+
+}  // namespace rb
