@@ -1,6 +1,7 @@
 #include "runtime/runtime.h"
 
 #include "runtime/input/input_state.h"
+#include "runtime/services/links.h"
 #include "runtime/services/script.h"
 #include "runtime/store/data_dir.h"
 #include "runtime/store/sqlite_store.h"
@@ -11,6 +12,10 @@
 #endif
 #ifdef RB_WITH_rb_physics
 #include "runtime/physics/physics_world.h"
+#endif
+
+#ifdef RB_WITH_rb_audio
+#include "runtime/audio/audio_system.h"
 #endif
 
 #ifndef RB_CONTENT_DIR
@@ -27,6 +32,10 @@ void registerRuntimeTypes() {
     done = true;
     UiSystem::registerTypes();
     registerCoreScriptVerbs();
+    registerLinkProbes();
+#ifdef RB_WITH_rb_audio
+    registerAudioTypes();
+#endif
 #ifdef RB_WITH_rb_packages
     registerPackageTypes();
 #endif
@@ -51,6 +60,7 @@ std::unique_ptr<Runtime> Runtime::create(const RuntimeOptions& opt, std::string&
     setActiveStore(rt->store_.get());
     rt->engine_ = std::make_unique<Engine>(cfg);
     rt->engine_->setStore(rt->store_.get());
+    installLinkOpener(*rt->engine_);
     auto input = std::make_unique<InputState>();
     rt->input_ = input.get();
     rt->engine_->addSystem(std::move(input));
@@ -60,6 +70,12 @@ std::unique_ptr<Runtime> Runtime::create(const RuntimeOptions& opt, std::string&
     auto ui = std::make_unique<UiSystem>();
     rt->ui_ = ui.get();
     rt->engine_->addSystem(std::move(ui));
+#ifdef RB_WITH_rb_audio
+    // Headless runs never look for a sound card: they mix into memory.
+    AudioDeviceOptions audioOpt = AudioSystem::defaultOptions();
+    if (cfg.headless) audioOpt.preferDevice = false;
+    rt->engine_->addSystem(std::make_unique<AudioSystem>(audioOpt));
+#endif
     return rt;
 }
 

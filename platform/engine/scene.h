@@ -26,8 +26,12 @@ public:
     virtual ~Asset() = default;
     const std::string& path() const { return path_; }
     void setPath(std::string p) { path_ = std::move(p); }
+    // Set on a stand-in for a file that failed to load; every reference reports it.
+    const std::string& loadError() const { return loadError_; }
+    void setLoadError(std::string e) { loadError_ = std::move(e); }
 private:
     std::string path_;
+    std::string loadError_;
 };
 
 struct ComponentId {

@@ -626,7 +626,10 @@ Template* Engine::loadTemplate(const std::string& relPath, std::vector<LoadError
 Asset* Engine::loadAsset(const std::string& typeName, const std::string& relPath, std::string& error) {
     std::string key = typeName + ":" + relPath;
     auto it = assets_.find(key);
-    if (it != assets_.end()) return it->second.get();
+    if (it != assets_.end()) {
+        error = it->second->loadError();
+        return it->second.get();
+    }
     const AssetLoaders::Loader* l = assetLoaders().find(typeName);
     if (!l) {
         error = "no loader for assets of type " + typeName;
@@ -636,6 +639,7 @@ Asset* Engine::loadAsset(const std::string& typeName, const std::string& relPath
     std::unique_ptr<Asset> a = (*l)(full, relPath, error);
     if (!a) return nullptr;
     a->setPath(relPath);
+    a->setLoadError(error);  // a loader may hand back a stand-in along with its error
     Asset* raw = a.get();
     assets_[key] = std::move(a);
     return raw;

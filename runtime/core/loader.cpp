@@ -335,7 +335,8 @@ public:
                 if (!v.is_string()) return expected();
                 std::string err;
                 Asset* a = engine_.loadAsset(f.refType, v.get<std::string>(), err);
-                if (!a) { error(path, f.refType + " '" + v.get<std::string>() + "': " + err); return; }
+                if (!err.empty() || !a) error(path, f.refType + " '" + v.get<std::string>() + "': " + err);
+                if (!a) return;
                 if (!f.access->setPtr(slot, a)) error(path, "asset '" + v.get<std::string>() + "' is not a " + f.refType);
                 return;
             }

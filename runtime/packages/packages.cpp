@@ -2,6 +2,7 @@
 
 #include "platform/camera_rig.h"
 #include "platform/car_ai.h"
+#include "platform/engine_sound.h"
 #include "platform/wheel_physics.h"
 
 namespace rb {
@@ -12,6 +13,7 @@ void registerPackageTypes() {
     done = true;
     registerCameraRigTypes();
     registerCarAiTypes();
+    registerEngineSoundTypes();
     registerWheelTypes();
 }
 

@@ -1,0 +1,86 @@
+#include "runtime/audio/al_device.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <cstring>
+
+namespace rb {
+
+AlDevice::~AlDevice() { close(); }
+
+void AlDevice::open(const AudioDeviceOptions& opt, std::string& note) {
+    close();
+    if (opt.preferDevice) {
+        if (ALCdevice* d = alcOpenDevice(nullptr)) {
+            if (ALCcontext* c = alcCreateContext(d, nullptr); c && alcMakeContextCurrent(c)) {
+                device_ = d;
+                context_ = c;
+                output_ = AudioOutput::Device;
+                ALCint freq = 0;
+                alcGetIntegerv(d, ALC_FREQUENCY, 1, &freq);
+                rate_ = freq > 0 ? freq : 44100;
+                channels_ = 2;
+                const ALCchar* name = alcGetString(d, ALC_DEVICE_SPECIFIER);
+                note = std::string("sound device: ") + (name ? name : "default");
+                return;
+            } else {
+                if (c) alcDestroyContext(c);
+                alcCloseDevice(d);
+            }
+        }
+        note = "no sound device; ";
+    }
+    if (openLoopback(opt, note)) return;
+    output_ = AudioOutput::Null;
+    note += "no loopback device either; audio is off";
+}
+
+bool AlDevice::openLoopback(const AudioDeviceOptions& opt, std::string& note) {
+    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return false;
+    auto openFn = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    auto renderFn = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    if (!openFn || !renderFn) return false;
+    ALCdevice* d = openFn(nullptr);
+    if (!d) return false;
+    channels_ = opt.loopbackChannels == 1 ? 1 : 2;
+    rate_ = opt.loopbackRate > 0 ? opt.loopbackRate : 44100;
+    const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, channels_ == 1 ? ALC_MONO_SOFT : ALC_STEREO_SOFT,
+                            ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_FREQUENCY, rate_, 0};
+    ALCcontext* c = alcCreateContext(d, attrs);
+    if (!c || !alcMakeContextCurrent(c)) {
+        if (c) alcDestroyContext(c);
+        alcCloseDevice(d);
+        return false;
+    }
+    device_ = d;
+    context_ = c;
+    renderFn_ = renderFn;
+    output_ = AudioOutput::Loopback;
+    note += "audio renders to memory (loopback)";
+    return true;
+}
+
+void AlDevice::close() {
+    if (context_) {
+        if (alcGetCurrentContext() == context_) alcMakeContextCurrent(nullptr);
+        alcDestroyContext(context_);
+    }
+    if (device_) alcCloseDevice(device_);
+    context_ = nullptr;
+    device_ = nullptr;
+    renderFn_ = nullptr;
+    output_ = AudioOutput::Null;
+}
+
+void AlDevice::render(float* out, int frames) {
+    if (frames <= 0) return;
+    if (output_ == AudioOutput::Loopback && renderFn_) {
+        renderFn_(device_, out, frames);
+    } else {
+        std::memset(out, 0, sizeof(float) * static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels_));
+    }
+}
+
+}  // namespace rb

@@ -1,0 +1,79 @@
+#pragma once
+// The audio area in the frame: after the frame steps it hands every voice's volume,
+// pitch and position and the listener's placement to OpenAL; without a sound device it
+// then mixes the frame's span of real time into memory, so sounds start, loop and end
+// on the same clock as the game. Per-frame work allocates nothing.
+#include <vector>
+
+#include "platform/engine/audio.h"
+#include "runtime/audio/al_device.h"
+#include "runtime/core/engine.h"
+
+namespace rb {
+
+class AudioVoice;
+
+class AudioSystem final : public EngineSystem, public Audio {
+public:
+    explicit AudioSystem(const AudioDeviceOptions& opt);
+    ~AudioSystem() override;
+    static AudioSystem* current();
+    // Options for systems made by Runtime::create (tests pick a mono loopback, say).
+    static AudioDeviceOptions& defaultOptions();
+
+    void afterFrameSteps() override;
+    void endFrame() override;
+    void shutdown() override;
+
+    // Audio
+    void setPaused(bool paused) override;
+    bool paused() const override { return paused_; }
+    bool hasOutputDevice() const override { return device_.output() == AudioOutput::Device; }
+
+    AudioOutput output() const { return device_.output(); }
+    int channels() const { return device_.channels(); }
+    int sampleRate() const { return device_.sampleRate(); }
+    // Loopback: whether each frame mixes its duration (on by default). Tests turn it off
+    // and call render() themselves.
+    void setAutoRender(bool on) { autoRender_ = on; }
+    // Applies pending voice changes and mixes frames into out (frames × channels floats).
+    void render(float* out, int frames);
+    // Hands every voice's settings to OpenAL now.
+    void sync();
+
+    // Voices and listeners (called by their owners).
+    void add(AudioVoice& v);
+    void remove(AudioVoice& v);
+    void start(AudioVoice& v);
+    void stop(AudioVoice& v);
+    bool isPlaying(const AudioVoice& v) const;
+    void addListener(const Node* n);
+    void removeListener(const Node* n);
+    // Copies a clip's samples to the device once; 0 when there is none.
+    std::uint32_t upload(const AudioClip& c);
+    void forget(const AudioClip& c);
+    static void releaseClip(const AudioClip& c);
+
+    std::size_t voiceCount() const { return voices_.size(); }
+
+private:
+    void syncVoice(AudioVoice& v);
+    void syncListener();
+    void advanceNull(double dt);
+
+    AlDevice device_;
+    std::vector<AudioVoice*> voices_;
+    std::vector<const Node*> listeners_;
+    std::vector<const AudioClip*> uploaded_;
+    std::vector<float> scratch_;
+    const Node* listenerNode_ = nullptr;
+    std::uint32_t listenerVersion_ = 0;
+    double renderCarry_ = 0;
+    bool autoRender_ = true;
+    bool paused_ = false;
+};
+
+// Component and asset types of the audio area; safe to call repeatedly.
+void registerAudioTypes();
+
+}  // namespace rb

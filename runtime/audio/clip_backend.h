@@ -1,0 +1,9 @@
+#pragma once
+// The runtime's access to a clip's device copy.
+#include "platform/engine/audio.h"
+
+namespace rb {
+struct AudioClipBackend {
+    static std::uint32_t& handle(const AudioClip& c) { return c.backendHandle_; }
+};
+}  // namespace rb

@@ -1,0 +1,47 @@
+// The committed clips: regenerating them gives the same sound, and each one loads.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "runtime/audio/wav.h"
+#include "tests/support/harness.h"
+
+namespace {
+const char* kClips[] = {"coin.wav", "click.wav", "impact.wav", "music.wav",
+                        "engine_idle.wav", "engine_low.wav", "engine_mid.wav", "engine_high.wav"};
+}
+
+TEST(Clips, RegenerationMatchesTheCommittedFiles) {
+    rbtest::TempDir dir;
+    std::string cmd = std::string(RB_MAKE_CLIPS) + " " + dir.path();
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    for (const char* name : kClips) {
+        rb::WavData fresh, committed;
+        std::string err;
+        ASSERT_TRUE(rb::readWavFile(dir.path() + "/" + name, fresh, err)) << name << ": " << err;
+        ASSERT_TRUE(rb::readWavFile(std::string(RB_CONTENT) + "/audio/" + name, committed, err)) << name << ": " << err;
+        EXPECT_EQ(committed.channels, 1) << name;
+        EXPECT_EQ(committed.sampleRate, 22050) << name;
+        ASSERT_EQ(fresh.samples.size(), committed.samples.size()) << name;
+        // Another maths library may round a sample the other way; nothing more.
+        int worst = 0;
+        for (std::size_t i = 0; i < fresh.samples.size(); ++i)
+            worst = std::max(worst, std::abs(fresh.samples[i] - committed.samples[i]));
+        EXPECT_LE(worst, 1) << name;
+    }
+}
+
+TEST(Clips, LoopsJoinWithoutAClick) {
+    // The jump from the last sample back to the first is no bigger than the loop's own
+    // sample-to-sample steps.
+    for (const char* name : {"music.wav", "engine_idle.wav", "engine_low.wav", "engine_mid.wav", "engine_high.wav"}) {
+        rb::WavData w;
+        std::string err;
+        ASSERT_TRUE(rb::readWavFile(std::string(RB_CONTENT) + "/audio/" + name, w, err)) << err;
+        int maxStep = 0;
+        for (std::size_t i = 1; i < w.samples.size(); ++i)
+            maxStep = std::max(maxStep, std::abs(w.samples[i] - w.samples[i - 1]));
+        EXPECT_LE(std::abs(w.samples.front() - w.samples.back()), maxStep) << name;
+    }
+}
