@@ -1,5 +1,9 @@
 // ridgeback: command line, then the window loop or the headless loop.
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +13,10 @@
 
 #include "game/register.h"
 #include "runtime/core/log.h"
+#include "runtime/input/sdl_input.h"
+#include "runtime/render/registry.h"
+#include "runtime/render/render_system.h"
+#include "runtime/render/window.h"
 #include "runtime/core/validate.h"
 #include "runtime/runtime.h"
 #include "runtime/services/script.h"
@@ -26,12 +34,20 @@ const char* kUsage =
     "  --frames N          stop after N frames\n"
     "  --seed N            seed of every random draw (default 1)\n"
     "  --script FILE       play a script of timed lines (see README)\n"
+    "  --window WxH        window size in pixels (default 1280x720); headless, the screen size\n"
+    "  --fullscreen        start full screen (F11 toggles)\n"
+    "  --no-vsync          do not wait for the display; the target frame rate still caps\n"
+    "  --scene FILE        play this scene file alone instead of the build list\n"
+    "  --screenshot FILE   write the last drawn frame to a PNG at exit\n"
     "  --log-scenes        print 'scene <position> <name>' whenever a scene becomes active\n"
     "  --log-level L       debug, info, warn or error (default info)\n"
     "  --validate          load every scene and template, print every problem, exit 1 if any\n"
     "  --help              this text\n";
 
 struct Args {
+    int winW = 1280, winH = 720;
+    bool windowSizeGiven = false, fullscreen = false, vsync = true;
+    std::string scene, screenshot;
     bool headless = false, logScenes = false, validate = false, help = false;
     std::string dataDir, contentDir, script;
     double frameDt = 1.0 / 60.0;
@@ -63,7 +79,19 @@ bool parseArgs(int argc, char** argv, Args& a, std::string& err) {
         else if (s == "--data-dir") { const char* v = value("a folder"); if (!v) return false; a.dataDir = v; }
         else if (s == "--content") { const char* v = value("a folder"); if (!v) return false; a.contentDir = v; }
         else if (s == "--script") { const char* v = value("a file"); if (!v) return false; a.script = v; }
-        else if (s == "--log-level") {
+        else if (s == "--fullscreen") a.fullscreen = true;
+        else if (s == "--no-vsync") a.vsync = false;
+        else if (s == "--scene") { const char* v = value("a scene file"); if (!v) return false; a.scene = v; }
+        else if (s == "--screenshot") { const char* v = value("a PNG file"); if (!v) return false; a.screenshot = v; }
+        else if (s == "--window") {
+            const char* v = value("WxH");
+            if (!v) return false;
+            if (std::sscanf(v, "%dx%d", &a.winW, &a.winH) != 2 || a.winW < 16 || a.winH < 16 || a.winW > 16384 || a.winH > 16384) {
+                err = std::string("--window expects WIDTHxHEIGHT, e.g. 1280x720, not ") + v;
+                return false;
+            }
+            a.windowSizeGiven = true;
+        } else if (s == "--log-level") {
             const char* v = value("a level");
             if (!v) return false;
             rb::LogLevel l;
@@ -94,6 +122,64 @@ bool parseArgs(int argc, char** argv, Args& a, std::string& err) {
     return true;
 }
 
+// --scene FILE: a one-scene build list in the temporary folder, removed at exit.
+struct SceneList {
+    std::filesystem::path file;
+    std::string relPath;
+    bool make(const std::string& contentDir, const std::string& scene, std::string& err) {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        fs::path content = fs::absolute(contentDir, ec);
+        fs::path p = fs::path(scene).is_absolute() || fs::exists(scene) ? fs::absolute(scene, ec) : content / scene;
+        if (!fs::exists(p)) { err = "no scene file " + scene; return false; }
+        file = fs::temp_directory_path(ec) / ("ridgeback-scenes-" + std::to_string(::getpid()) + ".json");
+        std::ofstream out(file);
+        out << "{\"scenes\": [\"" << fs::relative(p, content, ec).generic_string() << "\"]}\n";
+        if (!out) { err = "cannot write " + file.string(); return false; }
+        relPath = fs::relative(file, content, ec).generic_string();
+        return true;
+    }
+    ~SceneList() {
+        std::error_code ec;
+        if (!file.empty()) std::filesystem::remove(file, ec);
+    }
+};
+
+// Real time, vsync and the target frame rate as a cap; the last frame is captured
+// before it is shown, so --screenshot holds exactly what the final frame drew.
+void runWindowLoop(const Args& a, rb::Window& window, rb::Runtime& rt, long long& frames) {
+    using clock = std::chrono::steady_clock;
+    rb::Engine& engine = rt.engine();
+    rb::SdlInput sdl(rt.input());
+    auto last = clock::now();
+    while (true) {
+        auto frameStart = clock::now();
+        int ww = 0, wh = 0, dw = 0, dh = 0;
+        window.windowSize(ww, wh);
+        window.drawableSize(dw, dh);
+        rb::WindowEvents ev = sdl.poll(ww, wh, dw, dh);
+        if (ev.quit) break;
+        if (ev.toggleFullscreen) window.toggleFullscreen();
+        if (ev.focus >= 0) engine.setFocus(ev.focus == 1);
+        rb::setScreenSize(dw, dh);
+        double dt = std::chrono::duration<double>(frameStart - last).count();
+        last = frameStart;
+        engine.frame(frames == 0 ? 1.0 / 60.0 : std::min(dt, 0.25));
+        ++frames;
+        bool done = engine.quitting() || (a.frames >= 0 && frames >= a.frames) ||
+                    (a.seconds >= 0 && engine.timeState().unscaledTime() >= a.seconds - 1e-9);
+        if (done) break;
+        window.swap();
+        int fps = rb::time().targetFrameRate();
+        if (fps > 0) std::this_thread::sleep_until(frameStart + std::chrono::duration<double>(1.0 / fps));
+    }
+    if (!a.screenshot.empty()) {
+        std::string err;
+        rb::RenderSystem* r = rb::RenderSystem::instance();
+        if (!r || !r->writeScreenshot(a.screenshot, err)) std::fprintf(stderr, "ridgeback: screenshot: %s\n", err.c_str());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,16 +204,36 @@ int main(int argc, char** argv) {
         return errors.empty() ? 0 : 1;
     }
 
+    std::unique_ptr<rb::Window> window;
     if (!a.headless) {
-        std::fprintf(stderr, "ridgeback: this build has no window yet; run with --headless\n");
-        return 2;
+        rb::WindowOptions wo;
+        wo.width = a.winW;
+        wo.height = a.winH;
+        wo.fullscreen = a.fullscreen;
+        wo.vsync = a.vsync;
+        window = rb::Window::open(wo, err);
+        if (!window) {
+            std::fprintf(stderr, "ridgeback: %s\nridgeback: run with --headless to play without a window\n", err.c_str());
+            return 2;
+        }
+    } else if (a.windowSizeGiven) {
+        rb::setScreenSize(a.winW, a.winH);
     }
 
     rb::RuntimeOptions opt;
     opt.contentDir = a.contentDir;
     opt.dataDir = a.dataDir;
-    opt.headless = true;
+    opt.headless = a.headless;
     opt.seed = a.seed;
+    SceneList sceneList;
+    if (!a.scene.empty()) {
+        std::string content = a.contentDir.empty() ? rb::defaultContentDir() : a.contentDir;
+        if (!sceneList.make(content, a.scene, err)) {
+            std::fprintf(stderr, "ridgeback: %s\n", err.c_str());
+            return 2;
+        }
+        opt.buildList = sceneList.relPath;
+    }
     auto rt = rb::Runtime::create(opt, err);
     if (!rt) {
         std::fprintf(stderr, "ridgeback: %s\n", err.c_str());
@@ -155,13 +261,19 @@ int main(int argc, char** argv) {
     if (!started) return 1;
 
     long long frames = 0;
-    while (!engine.quitting()) {
-        if (a.frames >= 0 && frames >= a.frames) break;
-        if (a.seconds >= 0 && engine.timeState().unscaledTime() >= a.seconds - 1e-9) break;
-        engine.frame(a.frameDt);
-        ++frames;
+    if (window) {
+        runWindowLoop(a, *window, *rt, frames);
+    } else {
+        while (!engine.quitting()) {
+            if (a.frames >= 0 && frames >= a.frames) break;
+            if (a.seconds >= 0 && engine.timeState().unscaledTime() >= a.seconds - 1e-9) break;
+            engine.frame(a.frameDt);
+            ++frames;
+        }
+        if (!a.screenshot.empty()) std::fprintf(stderr, "ridgeback: --screenshot needs a window; none written\n");
     }
     int failures = script ? script->failures() : 0;
-    rt.reset();  // commits the store
+    rt.reset();  // commits the store; GL objects go while the context still exists
+    window.reset();
     return failures ? 3 : 0;
 }

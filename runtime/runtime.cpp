@@ -2,6 +2,8 @@
 
 #include "runtime/input/input_state.h"
 #include "runtime/services/links.h"
+#include "runtime/render/registry.h"
+#include "runtime/render/render_system.h"
 #include "runtime/services/script.h"
 #include "runtime/store/data_dir.h"
 #include "runtime/store/sqlite_store.h"
@@ -31,7 +33,9 @@ void registerRuntimeTypes() {
     if (done) return;
     done = true;
     UiSystem::registerTypes();
+    registerRenderTypes();
     registerCoreScriptVerbs();
+    registerUiScriptVerbs();
     registerLinkProbes();
 #ifdef RB_WITH_rb_audio
     registerAudioTypes();
@@ -52,6 +56,7 @@ std::unique_ptr<Runtime> Runtime::create(const RuntimeOptions& opt, std::string&
     cfg.dataDir = resolveDataDir(opt.dataDir);
     cfg.headless = opt.headless;
     cfg.seed = opt.seed;
+    if (!opt.buildList.empty()) cfg.buildList = opt.buildList;
     rt->store_ = SqliteStore::open(cfg.dataDir + "/" + kStoreFileName, &rt->storeReport_);
     if (!rt->store_) {
         error = "cannot open the store in " + cfg.dataDir;
@@ -67,6 +72,8 @@ std::unique_ptr<Runtime> Runtime::create(const RuntimeOptions& opt, std::string&
 #ifdef RB_WITH_rb_physics
     rt->engine_->addSystem(std::make_unique<PhysicsSystem>());
 #endif
+    // 3D first, then the UI on top of it (overlays added later draw over both).
+    rt->engine_->addSystem(std::make_unique<RenderSystem>(cfg.headless));
     auto ui = std::make_unique<UiSystem>();
     rt->ui_ = ui.get();
     rt->engine_->addSystem(std::move(ui));

@@ -18,6 +18,7 @@ struct RuntimeOptions {
     std::string dataDir;        // empty: the user's data folder
     bool headless = true;
     std::uint64_t seed = 1;
+    std::string buildList;      // content-relative; empty: scenes/build.json
 };
 
 class Runtime {

@@ -21,6 +21,10 @@ public:
     void setAxisOverride(std::string_view name, float v);
     void setAcceleration(Vec3 a) { accel_ = a; }
     void setTouches(const std::vector<Touch>& t) { touches_ = t; }
+    // A full-screen overlay has the pointer: the game sees no touches meanwhile.
+    void setTouchesHidden(bool h) { touchesHidden_ = h; }
+    int rawTouchCount() const { return static_cast<int>(touches_.size()); }
+    Touch rawTouch(int i) const { return i >= 0 && i < rawTouchCount() ? touches_[static_cast<std::size_t>(i)] : Touch{}; }
     void setLastInputTouch(bool t) { lastTouch_ = t; }
 
     // Input
@@ -29,7 +33,7 @@ public:
     bool key(Key k) const override { return held_[idx(k)]; }
     bool keyDown(Key k) const override { return down_[idx(k)]; }
     bool keyUp(Key k) const override { return up_[idx(k)]; }
-    int touchCount() const override { return static_cast<int>(touches_.size()); }
+    int touchCount() const override { return touchesHidden_ ? 0 : rawTouchCount(); }
     Touch touch(int i) const override { return i >= 0 && i < touchCount() ? touches_[static_cast<std::size_t>(i)] : Touch{}; }
     Vec3 acceleration() const override { return accel_; }
     bool lastInputWasTouch() const override { return lastTouch_; }
@@ -54,6 +58,7 @@ private:
     Vec3 accel_{0, 0, -1};
     std::vector<Touch> touches_;
     bool lastTouch_ = false;
+    bool touchesHidden_ = false;
 };
 
 }  // namespace rb

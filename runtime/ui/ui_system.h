@@ -1,8 +1,18 @@
 #pragma once
+// The UI: layout of every canvas each frame, pointer routing (touches and the mouse as a
+// touch) to the top-most element, the press semantics of buttons and toggles, drags of
+// sliders, scroll views and on-screen controls, and drawing through the 2D batcher.
+#include <array>
+#include <functional>
+#include <vector>
+
 #include "platform/engine/ui.h"
 #include "runtime/core/engine.h"
 
 namespace rb {
+
+class Slider;
+class ScrollView;
 
 class UiSystem : public Ui, public EngineSystem {
 public:
@@ -13,13 +23,68 @@ public:
     bool pointerUp(Node& n) override;
     Node* selected() const override;
     void setSelected(Node* n) override;
+    Node* hitTest(Vec2 pixel) override;
+    Rect screenRect(const Node& n) override;
+    void setInputBlocker(const void* owner, std::function<void(const Touch&)> onTouch) override;
+    void clearInputBlocker(const void* owner) override;
+    bool inputBlocked() const override { return blockerOwner_ != nullptr; }
+
+    void readInput() override;
+    void render() override;
     void sceneUnloading() override;
     static void registerTypes();
 
+    // Lays out every canvas now (done at the start of each frame and before drawing).
+    void layoutNow();
+    struct Element {
+        Node* node;
+        const class Canvas* canvas;
+        Rect rect;          // canvas units
+        Rect clip;          // canvas units, when clipped
+        bool clipped;
+        bool hittable;
+    };
+    const std::vector<Element>& elements() const { return elements_; }
+    double lastCpuMs() const { return cpuMs_; }
+    int lastDrawCalls() const { return drawCalls_; }
+
 private:
-    ComponentId pressed_{};  // the control held down, if any
+    struct Pointer {
+        bool active = false;
+        int touchId = 0;
+        ComponentId held{};          // button or toggle pressed by this pointer
+        ComponentId dragComp{};      // slider, scroll view or drag handler
+        Node* downNode = nullptr;
+        Rect rect;
+        Vec2 last;
+    };
+    bool down(Node& n, ComponentId& held);
+    bool up(Node& n, ComponentId& held);
+    void pointerBegan(const Touch& t);
+    void pointerMoved(const Touch& t);
+    void pointerEnded(const Touch& t, bool canceled);
+    Pointer* findPointer(int id);
+    void releaseAll();
+    void layoutNode(Node& n, const Canvas& c, const Rect& parent, bool clipped, const Rect& clip);
+    const Element* elementOf(const Node& n) const;
+    Vec2 toCanvas(const Canvas& c, Vec2 pixel) const;
+    void drawElements();
+
+    ComponentId pressed_{};  // the control held down through the path API, if any
     Node* selected_ = nullptr;
-    std::uint32_t selectedGen_ = 0;
+    std::array<Pointer, 10> pointers_{};
+    std::vector<Element> elements_;
+    std::vector<Canvas*> sortedCanvases_;
+    const void* blockerOwner_ = nullptr;
+    std::function<void(const Touch&)> blocker_;
+    double cpuMs_ = 0;
+    int drawCalls_ = 0;
 };
+
+// Script verbs: screenshot; probes: selected, rect.
+void registerUiScriptVerbs();
+
+// Live canvases, kept by their enable hooks.
+std::vector<Canvas*>& liveCanvases();
 
 }  // namespace rb

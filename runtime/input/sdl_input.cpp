@@ -1,0 +1,221 @@
+#include "runtime/input/sdl_input.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace rb {
+
+namespace {
+constexpr int kMouseTouch = 0;
+
+Key keyOf(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Num0) + (k - SDLK_0));
+    if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
+    switch (k) {
+        case SDLK_ESCAPE: case SDLK_AC_BACK: return Key::Escape;
+        case SDLK_SPACE: return Key::Space;
+        case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Return;
+        case SDLK_TAB: return Key::Tab;
+        case SDLK_BACKSPACE: return Key::Backspace;
+        case SDLK_LEFT: return Key::Left;
+        case SDLK_RIGHT: return Key::Right;
+        case SDLK_UP: return Key::Up;
+        case SDLK_DOWN: return Key::Down;
+        case SDLK_LSHIFT: return Key::LeftShift;
+        case SDLK_RSHIFT: return Key::RightShift;
+        case SDLK_LCTRL: return Key::LeftCtrl;
+        case SDLK_RCTRL: return Key::RightCtrl;
+        default: return Key::Unknown;
+    }
+}
+
+float stick(Sint16 v) {
+    float f = std::clamp(float(v) / 32767.0f, -1.0f, 1.0f);
+    float a = std::fabs(f);
+    if (a < SdlInput::kDeadZone) return 0;
+    return std::copysign((a - SdlInput::kDeadZone) / (1 - SdlInput::kDeadZone), f);
+}
+}  // namespace
+
+SdlInput::SdlInput(InputState& in) : in_(in) {
+    touches_.reserve(16);
+    pendingEnds_.reserve(16);
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR);
+    for (int i = 0; i < SDL_NumSensors(); ++i)
+        if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) {
+            accel_ = SDL_SensorOpen(i);
+            if (accel_) break;
+        }
+    lastTicks_ = SDL_GetTicks();
+}
+
+SdlInput::~SdlInput() {
+    for (auto*& p : pads_)
+        if (p) { SDL_GameControllerClose(p); p = nullptr; }
+    if (accel_) SDL_SensorClose(accel_);
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR);
+}
+
+Touch* SdlInput::findTouch(int id) {
+    for (auto& t : touches_)
+        if (t.id == id) return &t;
+    return nullptr;
+}
+
+void SdlInput::begin(int id, Vec2 p) {
+    if (findTouch(id)) return;
+    Touch t;
+    t.id = id;
+    t.position = p;
+    t.phase = TouchPhase::Began;
+    touches_.push_back(t);
+    in_.setLastInputTouch(true);
+}
+
+void SdlInput::move(int id, Vec2 p) {
+    Touch* t = findTouch(id);
+    if (!t) return;
+    t->delta = t->delta + (p - t->position);
+    t->position = p;
+    if (t->phase == TouchPhase::Stationary) t->phase = TouchPhase::Moved;
+}
+
+void SdlInput::end(int id, bool canceled) {
+    Touch* t = findTouch(id);
+    if (!t) return;
+    // A press and release in the same frame: let the press be seen first.
+    if (t->phase == TouchPhase::Began) {
+        pendingEnds_.push_back(canceled ? -id - 1000 : id);
+        return;
+    }
+    t->phase = canceled ? TouchPhase::Canceled : TouchPhase::Ended;
+}
+
+void SdlInput::openController(int index) {
+    if (!SDL_IsGameController(index)) return;
+    for (auto*& p : pads_)
+        if (!p) { p = SDL_GameControllerOpen(index); return; }
+}
+
+WindowEvents SdlInput::poll(int winW, int winH, int drawW, int drawH) {
+    WindowEvents out;
+    // Last frame's ended touches go; the rest hold still until they move.
+    touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
+                                  [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; }),
+                   touches_.end());
+    for (auto& t : touches_) {
+        t.phase = TouchPhase::Stationary;
+        t.delta = {};
+    }
+    for (int e : pendingEnds_) {
+        bool canceled = e <= -1000;
+        int id = canceled ? -(e + 1000) : e;
+        if (Touch* t = findTouch(id)) t->phase = canceled ? TouchPhase::Canceled : TouchPhase::Ended;
+    }
+    pendingEnds_.clear();
+
+    float sx = winW > 0 ? float(drawW) / float(winW) : 1, sy = winH > 0 ? float(drawH) / float(winH) : 1;
+    auto mousePx = [&](int x, int y) { return Vec2{float(x) * sx, float(drawH) - float(y) * sy}; };
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        switch (ev.type) {
+            case SDL_QUIT: out.quit = true; break;
+            case SDL_WINDOWEVENT:
+                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) out.focus = 0;
+                else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) out.focus = 1;
+                else if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) out.resized = true;
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                if (ev.key.repeat) break;
+                bool down = ev.type == SDL_KEYDOWN;
+                if (down && ev.key.keysym.sym == SDLK_F11) out.toggleFullscreen = true;
+                in_.setKey(keyOf(ev.key.keysym.sym), down);
+                break;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+                if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
+                mouseDown_ = true;
+                begin(kMouseTouch, mousePx(ev.button.x, ev.button.y));
+                break;
+            case SDL_MOUSEMOTION:
+                if (ev.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+                move(kMouseTouch, mousePx(ev.motion.x, ev.motion.y));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
+                mouseDown_ = false;
+                move(kMouseTouch, mousePx(ev.button.x, ev.button.y));
+                end(kMouseTouch, false);
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                Finger* f = nullptr;
+                for (auto& k : fingers_)
+                    if (k.used && k.sdlId == ev.tfinger.fingerId) f = &k;
+                if (!f && ev.type == SDL_FINGERDOWN)
+                    for (int i = 0; i < 10 && !f; ++i)
+                        if (!fingers_[i].used) {
+                            f = &fingers_[i];
+                            *f = {ev.tfinger.fingerId, i + 1, false, true};
+                        }
+                if (!f) break;
+                Vec2 p{ev.tfinger.x * float(drawW), (1 - ev.tfinger.y) * float(drawH)};
+                if (ev.type == SDL_FINGERDOWN) begin(f->id, p);
+                else if (ev.type == SDL_FINGERMOTION) move(f->id, p);
+                else {
+                    move(f->id, p);
+                    end(f->id, false);
+                    f->used = false;
+                }
+                in_.setLastInputTouch(true);
+                break;
+            }
+            case SDL_CONTROLLERDEVICEADDED: openController(ev.cdevice.which); break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                for (auto*& p : pads_)
+                    if (p && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(p)) == ev.cdevice.which) {
+                        SDL_GameControllerClose(p);
+                        p = nullptr;
+                        // A pulled pad must not leave the car steering.
+                        in_.setAxisOverride("Horizontal", 0);
+                        in_.setAxisOverride("Vertical", 0);
+                        rightX_ = 0;
+                    }
+                break;
+            case SDL_CONTROLLERAXISMOTION:
+                if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) in_.setAxisOverride("Horizontal", stick(ev.caxis.value));
+                else if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) in_.setAxisOverride("Vertical", -stick(ev.caxis.value));
+                else if (ev.caxis.axis == SDL_CONTROLLER_AXIS_RIGHTX) rightX_ = stick(ev.caxis.value);
+                break;
+            default: break;
+        }
+    }
+    in_.setTouches(touches_);
+
+    std::uint32_t now = SDL_GetTicks();
+    float dt = std::min(0.25f, float(now - lastTicks_) / 1000.0f);
+    lastTicks_ = now;
+    if (accel_) {
+        float v[3] = {0, 0, 0};
+        if (SDL_SensorGetData(accel_, v, 3) == 0)
+            // SDL reports the reaction to gravity in m/s^2; the game expects g, -z face up.
+            in_.setAcceleration({-v[0] / SDL_STANDARD_GRAVITY, -v[1] / SDL_STANDARD_GRAVITY, -v[2] / SDL_STANDARD_GRAVITY});
+    } else {
+        const Uint8* keys = SDL_GetKeyboardState(nullptr);
+        float target = rightX_;
+        if (keys[SDL_SCANCODE_Q]) target -= kTiltKeys;
+        if (keys[SDL_SCANCODE_E]) target += kTiltKeys;
+        target = std::clamp(target, -1.0f, 1.0f);
+        float step = kTiltRate * dt;
+        tiltX_ = std::fabs(target - tiltX_) <= step ? target : tiltX_ + (target > tiltX_ ? step : -step);
+        in_.setAcceleration({tiltX_, 0, -std::sqrt(std::max(0.0f, 1 - tiltX_ * tiltX_))});
+    }
+    return out;
+}
+
+}  // namespace rb

@@ -1,0 +1,64 @@
+#pragma once
+// SDL's event queue into the input state: keys, the mouse as one touch, real touches,
+// game controllers (left stick as the driving axes, hot-plugged) and the accelerometer,
+// or, without one, tilt emulated from the right stick and the Q/E keys.
+#include <cstdint>
+#include <vector>
+
+#include "runtime/input/input_state.h"
+
+struct _SDL_GameController;
+struct _SDL_Sensor;
+
+namespace rb {
+
+struct WindowEvents {
+    bool quit = false;
+    bool toggleFullscreen = false;
+    bool resized = false;
+    int focus = -1;   // 0 lost, 1 gained, -1 unchanged
+};
+
+class SdlInput {
+public:
+    // windowW/H: window size in screen coordinates; drawable size in pixels (HiDPI).
+    explicit SdlInput(InputState& in);
+    ~SdlInput();
+    SdlInput(const SdlInput&) = delete;
+    SdlInput& operator=(const SdlInput&) = delete;
+
+    // Drains the queue; call once before each frame with the window's sizes.
+    WindowEvents poll(int windowW, int windowH, int drawableW, int drawableH);
+    bool hasAccelerometer() const { return accel_ != nullptr; }
+
+    // Tilt emulation: how far Q/E or the right stick tilt the device (in g along x).
+    static constexpr float kTiltKeys = 0.6f;
+    static constexpr float kTiltRate = 3.0f;   // g per second toward the target
+    static constexpr float kDeadZone = 0.15f;
+
+private:
+    struct Finger {
+        std::int64_t sdlId = 0;
+        int id = 0;
+        bool pendingEnd = false;
+        bool used = false;
+    };
+    Touch* findTouch(int id);
+    void begin(int id, Vec2 p);
+    void move(int id, Vec2 p);
+    void end(int id, bool canceled);
+    void openController(int joystickIndex);
+
+    InputState& in_;
+    std::vector<Touch> touches_;
+    std::vector<int> pendingEnds_;
+    Finger fingers_[10];
+    _SDL_GameController* pads_[4] = {};
+    _SDL_Sensor* accel_ = nullptr;
+    float rightX_ = 0;
+    float tiltX_ = 0;
+    std::uint32_t lastTicks_ = 0;
+    bool mouseDown_ = false;
+};
+
+}  // namespace rb

@@ -1,0 +1,715 @@
+#include "runtime/render/render_system.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+#include "runtime/render/batch2d.h"
+#include "runtime/render/gl_device.h"
+#include "runtime/render/gl_math.h"
+#include "runtime/render/mesh_data.h"
+#include "runtime/render/registry.h"
+#include "runtime/render/shader_data.h"
+#include "runtime/render/shaders.h"
+#include "runtime/render/texture_data.h"
+
+namespace rb {
+
+namespace {
+RenderSystem* g_render = nullptr;
+constexpr int kShadowSize = 2048;
+constexpr float kShadowDistance = 80;
+
+struct LitLocs {
+    GLint model, viewProj, normalMat, lightViewProj, color, tex, tilingOffset, ambSky, ambEq, ambGround,
+        sunDir, sunColor, shadowOn, shadowMap, shadowTexel, lightCount, lightPos, lightColor, lightDir,
+        camPos, fogOn, fogColor, fogRange, probe, reflectivity, gloss, unlit;
+    void load(GLuint p) {
+        auto L = [p](const char* n) { return glGetUniformLocation(p, n); };
+        model = L("uModel"); viewProj = L("uViewProj"); normalMat = L("uNormalMat");
+        lightViewProj = L("uLightViewProj"); color = L("uColor"); tex = L("uTex");
+        tilingOffset = L("uTilingOffset"); ambSky = L("uAmbSky"); ambEq = L("uAmbEquator");
+        ambGround = L("uAmbGround"); sunDir = L("uSunDir"); sunColor = L("uSunColor");
+        shadowOn = L("uShadowOn"); shadowMap = L("uShadowMap"); shadowTexel = L("uShadowTexel");
+        lightCount = L("uLightCount"); lightPos = L("uLightPos"); lightColor = L("uLightColor");
+        lightDir = L("uLightDir"); camPos = L("uCamPos"); fogOn = L("uFogOn"); fogColor = L("uFogColor");
+        fogRange = L("uFogRange"); probe = L("uProbe"); reflectivity = L("uReflectivity");
+        gloss = L("uGloss"); unlit = L("uUnlit");
+    }
+};
+
+glm::vec3 rgb(Color c) { return {c.r, c.g, c.b}; }
+}  // namespace
+
+struct RenderSystem::Gpu {
+    GLuint lit = 0, depth = 0, sky = 0, copy = 0;
+    LitLocs locs{};
+    GLint depthModel = -1, depthLvp = -1;
+    GLint skyInv = -1, skyCam = -1, skyColor = -1, skySun = -1;
+    GLuint emptyVao = 0;
+    GLuint shadowTex = 0, shadowFbo = 0;
+    glm::mat4 lightViewProj{1};
+    bool shadowReady = false;
+    GLuint probeFbo = 0, probeDepth = 0;
+    int probeDepthSize = 0;
+    std::unordered_map<const ReflectionProbe*, GLuint> probeCubes;
+    GLuint activeProbe = 0;
+    GLuint blackCube = 0;
+    gl::Image effectA, effectB;
+    std::vector<float> lightPos, lightColor, lightDir;
+    double time = 0;
+};
+
+struct RenderSystem::Batch {
+    Node* root = nullptr;
+    Material* material = nullptr;
+    std::unique_ptr<MeshData> mesh;
+    std::vector<ComponentId> ids;
+    std::vector<MeshRenderer*> sources;
+    bool castShadows = true, receiveShadows = true;
+    bool dead = false;
+};
+
+struct RenderSystem::Pass {
+    glm::mat4 viewProj{1};
+    glm::vec3 eye{0};
+    Frustum frustum{};
+    bool shadows = false;
+    bool probe = true;
+    bool depthOnly = false;
+};
+
+RenderSystem::RenderSystem(bool headless) : headless_(headless) {
+    g_render = this;
+    defaultMaterial_ = std::make_unique<Material>();
+    defaultMaterial_->color = {0.8f, 0.8f, 0.8f, 1};
+    sorted_.reserve(16);
+    frameLights_.reserve(shaders::kMaxLights);
+}
+
+RenderSystem::~RenderSystem() {
+    if (g_render == this) g_render = nullptr;
+}
+
+RenderSystem* RenderSystem::instance() { return g_render; }
+
+void RenderSystem::init() {
+    gpu_ = std::make_unique<Gpu>();
+    Gpu& g = *gpu_;
+    std::string err;
+    std::string effectCopy = std::string(shaders::kCopyFragment);
+    g.lit = gl::buildProgram(shaders::kLitVertex, shaders::kLitFragment, err);
+    if (g.lit) g.depth = gl::buildProgram(shaders::kDepthVertex, shaders::kDepthFragment, err);
+    if (g.depth) g.sky = gl::buildProgram(shaders::kFullscreenVertex, shaders::kSkyFragment, err);
+    if (g.sky) g.copy = gl::buildProgram(shaders::kFullscreenVertex, shaders::kCopyFragment, err);
+    if (!g.copy) {
+        logError("render", "built-in shaders failed: " + err);
+        initFailed_ = true;
+        return;
+    }
+    g.locs.load(g.lit);
+    g.depthModel = glGetUniformLocation(g.depth, "uModel");
+    g.depthLvp = glGetUniformLocation(g.depth, "uLightViewProj");
+    g.skyInv = glGetUniformLocation(g.sky, "uInvViewProj");
+    g.skyCam = glGetUniformLocation(g.sky, "uCamPos");
+    g.skyColor = glGetUniformLocation(g.sky, "uColor");
+    g.skySun = glGetUniformLocation(g.sky, "uSunDir");
+    builtinShader("sky")->program = g.sky;
+    builtinShader("standard")->program = g.lit;
+    builtinShader("unlit")->program = g.lit;
+    glGenVertexArrays(1, &g.emptyVao);
+
+    glGenTextures(1, &g.shadowTex);
+    glBindTexture(GL_TEXTURE_2D, g.shadowTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &g.shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, g.shadowTex, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    glGenTextures(1, &g.blackCube);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, g.blackCube);
+    const unsigned char black[4] = {0, 0, 0, 255};
+    for (int f = 0; f < 6; ++f)
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, black);
+    g.activeProbe = g.blackCube;
+    g.lightPos.resize(shaders::kMaxLights * 4);
+    g.lightColor.resize(shaders::kMaxLights * 4);
+    g.lightDir.resize(shaders::kMaxLights * 4);
+    batch_ = std::make_unique<Batch2D>();
+    if (!batch_->init(err)) {
+        logError("render", "UI shaders failed: " + err);
+        batch_.reset();
+    }
+}
+
+// ---- static batching ----
+
+int RenderSystem::staticBatch(Node* root) {
+    if (!root) return 0;
+    Engine* e = Engine::current();
+    std::vector<MeshRenderer*> found;
+    root->getAllInChildren<MeshRenderer>(found);
+    std::vector<std::unique_ptr<Batch>> made;
+    int combined = 0;
+    for (MeshRenderer* r : found) {
+        if (!r->isActiveAndEnabled() || r->batched_ || !r->node().isStatic() || !r->mesh) continue;
+        Batch* b = nullptr;
+        for (auto& m : made)
+            if (m->material == r->material && m->castShadows == r->castShadows && m->receiveShadows == r->receiveShadows) b = m.get();
+        if (!b) {
+            made.push_back(std::make_unique<Batch>());
+            b = made.back().get();
+            b->root = root;
+            b->material = r->material;
+            b->castShadows = r->castShadows;
+            b->receiveShadows = r->receiveShadows;
+            b->mesh = std::make_unique<MeshData>();
+        }
+        b->sources.push_back(r);
+        b->ids.push_back(r->id());
+    }
+    for (auto& b : made) {
+        if (b->sources.size() < 2) continue;  // nothing to gain from a batch of one
+        for (MeshRenderer* r : b->sources) {
+            auto& src = *static_cast<MeshData*>(r->mesh);
+            glm::mat4 w = worldMatrix(r->node());
+            glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(w)));
+            auto base = static_cast<std::uint32_t>(b->mesh->vertices.size());
+            for (const Vertex& v : src.vertices) {
+                glm::vec3 p = w * glm::vec4(v.px, v.py, v.pz, 1);
+                glm::vec3 n = glm::normalize(nm * glm::vec3(v.nx, v.ny, v.nz));
+                b->mesh->vertices.push_back({p.x, p.y, p.z, n.x, n.y, n.z, v.u, v.v});
+            }
+            for (std::uint32_t i : src.indices) b->mesh->indices.push_back(base + i);
+            r->batched_ = true;
+            ++combined;
+        }
+        b->mesh->computeBounds();
+        batches_.push_back(std::move(b));
+    }
+    (void)e;
+    return combined;
+}
+
+int RenderSystem::batchCount() const {
+    int n = 0;
+    for (auto& b : batches_) n += b->dead ? 0 : 1;
+    return n;
+}
+
+void RenderSystem::validateBatches() {
+    Engine* e = Engine::current();
+    for (auto& b : batches_) {
+        if (b->dead) continue;
+        bool ok = true;
+        for (std::size_t i = 0; i < b->ids.size() && ok; ++i) {
+            Component* c = e ? e->resolve(b->ids[i]) : nullptr;
+            ok = c == b->sources[i] && b->sources[i]->isActiveAndEnabled();
+        }
+        if (ok) continue;
+        // One source went away or was switched off: fall back to drawing them one by one.
+        for (std::size_t i = 0; i < b->ids.size(); ++i)
+            if (e && e->resolve(b->ids[i]) == b->sources[i]) b->sources[i]->batched_ = false;
+        b->dead = true;
+    }
+}
+
+// ---- frame ----
+
+void RenderSystem::collectLights(Vec3 eye) {
+    sun_ = nullptr;
+    frameLights_.clear();
+    for (Light* l : renderRegistry().lights) {
+        if (l->type() == LightType::Directional) {
+            if (!sun_) sun_ = l;
+        } else if (frameLights_.size() < static_cast<std::size_t>(shaders::kMaxLights)) {
+            frameLights_.push_back(l);
+        } else {
+            // Keep the nearest ones when there are more than the shader takes.
+            std::size_t far = 0;
+            for (std::size_t i = 1; i < frameLights_.size(); ++i)
+                if (distance(frameLights_[i]->node().position(), eye) > distance(frameLights_[far]->node().position(), eye)) far = i;
+            if (distance(l->node().position(), eye) < distance(frameLights_[far]->node().position(), eye)) frameLights_[far] = l;
+        }
+    }
+}
+
+void RenderSystem::render() {
+    auto t0 = std::chrono::steady_clock::now();
+    RenderRegistry& reg = renderRegistry();
+    if (headless_ || initFailed_) {
+        for (ReflectionProbe* p : reg.probes)
+            if (p->pending_) { p->pending_ = false; ++p->renders_; }
+        return;
+    }
+    if (!gpu_) init();
+    if (initFailed_) return;
+    stats_.drawCalls = stats_.visible = stats_.culled = 0;
+    gpu_->time = time().unscaledTime();
+    validateBatches();
+
+    sorted_.assign(reg.cameras.begin(), reg.cameras.end());
+    std::stable_sort(sorted_.begin(), sorted_.end(), [](Camera* a, Camera* b) {
+        // Render targets first (the minimap image must be ready before the screen uses it).
+        if ((a->targetTexture != nullptr) != (b->targetTexture != nullptr)) return a->targetTexture != nullptr;
+        return a->depth < b->depth;
+    });
+    Camera* mainCam = Camera::main();
+    collectLights(mainCam ? mainCam->node().position() : Vec3{});
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    // Meshes wind counter-clockwise about their outward normals in world space; the view
+    // flips z, so on screen front faces turn clockwise.
+    glFrontFace(GL_CW);
+    glDisable(GL_BLEND);
+
+    for (ReflectionProbe* p : reg.probes)
+        if (p->pending_) {
+            renderProbe(*p);
+            p->pending_ = false;
+            ++p->renders_;
+        }
+    gpu_->activeProbe = gpu_->blackCube;
+    if (!reg.probes.empty()) {
+        auto it = gpu_->probeCubes.find(reg.probes.front());
+        if (it != gpu_->probeCubes.end()) gpu_->activeProbe = it->second;
+    }
+
+    gpu_->shadowReady = false;
+    if (sun_ && sun_->shadows && mainCam) renderShadows(*mainCam);
+
+    Vec2 screen = screenSize();
+    if (sorted_.empty()) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, int(screen.x), int(screen.y));
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    for (Camera* c : sorted_) renderCamera(*c);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, int(screen.x), int(screen.y));
+    glDisable(GL_SCISSOR_TEST);
+    stats_.cpuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void RenderSystem::renderShadows(const Camera& cam) {
+    Gpu& g = *gpu_;
+    Vec3 dir = sun_->node().forward().normalized();
+    float reach = std::min(kShadowDistance, cam.farClip);
+    Vec3 center = cam.node().position() + cam.node().forward() * (reach * 0.4f);
+    glm::vec3 c = toGlm(center), d = toGlm(dir);
+    glm::vec3 up = std::fabs(d.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    glm::mat4 view = glm::lookAt(c - d * reach * 2.0f, c, up);
+    float half = reach * 0.6f;
+    // Snap to whole shadow texels so the edges do not shimmer as the camera moves.
+    float texel = 2 * half / kShadowSize;
+    glm::vec4 origin = view * glm::vec4(0, 0, 0, 1);
+    glm::vec2 snap = glm::vec2(std::fmod(origin.x, texel), std::fmod(origin.y, texel));
+    view = glm::translate(glm::mat4(1), glm::vec3(-snap, 0)) * view;
+    glm::mat4 proj = glm::ortho(-half, half, -half, half, 0.1f, reach * 4.0f);
+    g.lightViewProj = proj * view;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
+    glViewport(0, 0, kShadowSize, kShadowSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_CULL_FACE);  // thin ground planes must still cast
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    Pass p;
+    p.viewProj = g.lightViewProj;
+    p.frustum.fromMatrix(g.lightViewProj);
+    p.depthOnly = true;
+    drawScene(p);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glEnable(GL_CULL_FACE);
+    g.shadowReady = true;
+}
+
+void RenderSystem::renderCamera(Camera& cam) {
+    Gpu& g = *gpu_;
+    TextureImpl* target = static_cast<TextureImpl*>(cam.targetTexture);
+    if (target && !target->isRenderTarget()) target = nullptr;
+    if (target) gl::ensureTarget(*target);
+    Vec2 full = target ? Vec2{float(target->w), float(target->h)} : screenSize();
+    int vx = int(cam.viewportPosition.x * full.x), vy = int(cam.viewportPosition.y * full.y);
+    int vw = std::max(1, int(cam.viewportSize.x * full.x)), vh = std::max(1, int(cam.viewportSize.y * full.y));
+    GLuint targetFbo = target ? target->fbo : 0;
+
+    // Effects: any other enabled component on the camera's node may draw into dst.
+    bool effects = false;
+    for (auto& c : cam.node().components())
+        if (c.get() != &cam && c->enabled() && !dynamic_cast<Light*>(c.get())) effects = true;
+
+    if (effects) {
+        g.effectA.resize(vw, vh);
+        glBindFramebuffer(GL_FRAMEBUFFER, g.effectA.fbo());
+        glViewport(0, 0, vw, vh);
+        glDisable(GL_SCISSOR_TEST);
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, targetFbo);
+        glViewport(vx, vy, vw, vh);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(vx, vy, vw, vh);
+    }
+    CameraClear clear = cam.clear();
+    RenderSettings& rs = renderSettings();
+    if (clear == CameraClear::Color || (clear == CameraClear::Sky && !rs.skybox)) {
+        glClearColor(cam.backgroundColor.r, cam.backgroundColor.g, cam.backgroundColor.b, cam.backgroundColor.a);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else if (clear != CameraClear::Nothing) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+
+    Pass p;
+    glm::mat4 view = viewFrom(cam.node().position(), cam.node().rotation());
+    p.viewProj = projection(cam, float(vw) / float(vh)) * view;
+    p.eye = toGlm(cam.node().position());
+    p.frustum.fromMatrix(p.viewProj);
+    p.shadows = g.shadowReady;
+    if (clear == CameraClear::Sky && rs.skybox) {
+        glm::mat4 inv = glm::inverse(p.viewProj);
+        drawSky(glm::value_ptr(inv), cam.node().position());
+    }
+    drawScene(p);
+
+    if (!effects) return;
+    RenderImage* src = &g.effectA;
+    RenderImage* dst = &g.effectB;
+    g.effectB.resize(vw, vh);
+    for (auto& c : cam.node().components()) {
+        if (c.get() == &cam || !c->isActiveAndEnabled()) continue;
+        if (c->onRenderImage(*src, *dst)) std::swap(src, dst);
+    }
+    auto* out = static_cast<gl::Image*>(src);
+    glBindFramebuffer(GL_FRAMEBUFFER, targetFbo);
+    glViewport(vx, vy, vw, vh);
+    glDisable(GL_DEPTH_TEST);
+    glUseProgram(g.copy);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, out->colorTexture());
+    glUniform1i(glGetUniformLocation(g.copy, "_MainTex"), 0);
+    fullscreen(g.copy);
+    glEnable(GL_DEPTH_TEST);
+}
+
+void RenderSystem::fullscreen(std::uint32_t program) {
+    (void)program;
+    GLboolean cull = glIsEnabled(GL_CULL_FACE);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(gpu_->emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (cull) glEnable(GL_CULL_FACE);
+    ++stats_.drawCalls;
+}
+
+void RenderSystem::bindMaterialUniforms(std::uint32_t program, const Material& m) {
+    for (auto& f : m.floats()) {
+        if (f.program != program) { f.location = glGetUniformLocation(program, f.name.c_str()); f.program = program; }
+        if (f.location >= 0) glUniform1f(f.location, f.value);
+    }
+    for (auto& c : m.colors()) {
+        if (c.program != program) { c.location = glGetUniformLocation(program, c.name.c_str()); c.program = program; }
+        if (c.location >= 0) glUniform4f(c.location, c.value.r, c.value.g, c.value.b, c.value.a);
+    }
+}
+
+void RenderSystem::drawSky(const float* invViewProj, Vec3 eye) {
+    Gpu& g = *gpu_;
+    Material* sky = renderSettings().skybox;
+    glDepthMask(GL_FALSE);
+    glDisable(GL_DEPTH_TEST);
+    glUseProgram(g.sky);
+    glUniformMatrix4fv(g.skyInv, 1, GL_FALSE, invViewProj);
+    glUniform3f(g.skyCam, eye.x, eye.y, eye.z);
+    glUniform4f(g.skyColor, sky->color.r, sky->color.g, sky->color.b, sky->color.a);
+    Vec3 sd = sun_ ? sun_->node().forward() : Vec3{0, -1, 0};
+    glUniform3f(g.skySun, sd.x, sd.y, sd.z);
+    bindMaterialUniforms(g.sky, *sky);
+    fullscreen(g.sky);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+}
+
+void RenderSystem::drawScene(const Pass& pass) {
+    Gpu& g = *gpu_;
+    if (pass.depthOnly) {
+        glUseProgram(g.depth);
+        glUniformMatrix4fv(g.depthLvp, 1, GL_FALSE, glm::value_ptr(pass.viewProj));
+    } else {
+        const LitLocs& L = g.locs;
+        glUseProgram(g.lit);
+        RenderSettings& rs = renderSettings();
+        glUniformMatrix4fv(L.viewProj, 1, GL_FALSE, glm::value_ptr(pass.viewProj));
+        glUniformMatrix4fv(L.lightViewProj, 1, GL_FALSE, glm::value_ptr(g.lightViewProj));
+        glUniform3fv(L.ambSky, 1, &rgb(rs.ambientSkyColor)[0]);
+        glUniform3fv(L.ambEq, 1, &rgb(rs.ambientEquatorColor)[0]);
+        glUniform3fv(L.ambGround, 1, &rgb(rs.ambientGroundColor)[0]);
+        Vec3 sd = sun_ ? sun_->node().forward().normalized() : Vec3{0, -1, 0};
+        Color sc = sun_ ? sun_->color : Color::black();
+        float si = sun_ ? sun_->intensity : 0;
+        glUniform3f(L.sunDir, sd.x, sd.y, sd.z);
+        glUniform3f(L.sunColor, sc.r * si, sc.g * si, sc.b * si);
+        glUniform1i(L.shadowOn, pass.shadows ? 1 : 0);
+        glUniform1f(L.shadowTexel, 1.0f / kShadowSize);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, g.shadowTex);
+        glUniform1i(L.shadowMap, 1);
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, pass.probe ? g.activeProbe : g.blackCube);
+        glUniform1i(L.probe, 2);
+        glUniform1i(L.tex, 0);
+        int n = 0;
+        for (Light* l : frameLights_) {
+            Vec3 p = l->node().position(), d = l->node().forward().normalized();
+            float* lp = &g.lightPos[static_cast<std::size_t>(n * 4)];
+            float* lc = &g.lightColor[static_cast<std::size_t>(n * 4)];
+            float* ld = &g.lightDir[static_cast<std::size_t>(n * 4)];
+            lp[0] = p.x; lp[1] = p.y; lp[2] = p.z; lp[3] = std::max(l->range, 0.001f);
+            lc[0] = l->color.r * l->intensity; lc[1] = l->color.g * l->intensity; lc[2] = l->color.b * l->intensity;
+            lc[3] = l->type() == LightType::Spot ? 2.0f : 1.0f;
+            ld[0] = d.x; ld[1] = d.y; ld[2] = d.z; ld[3] = std::cos(l->spotAngle * 0.5f * kDeg2Rad);
+            ++n;
+        }
+        glUniform1i(L.lightCount, n);
+        if (n) {
+            glUniform4fv(L.lightPos, n, g.lightPos.data());
+            glUniform4fv(L.lightColor, n, g.lightColor.data());
+            glUniform4fv(L.lightDir, n, g.lightDir.data());
+        }
+        glUniform3f(L.camPos, pass.eye.x, pass.eye.y, pass.eye.z);
+        glUniform1i(L.fogOn, rs.fog ? 1 : 0);
+        glUniform3f(L.fogColor, rs.fogColor.r, rs.fogColor.g, rs.fogColor.b);
+        glUniform2f(L.fogRange, rs.fogStart, rs.fogEnd);
+    }
+    static const glm::mat4 identity(1);
+    for (auto& b : batches_) {
+        if (b->dead || (pass.depthOnly && !b->castShadows)) continue;
+        drawMesh(pass, *b->mesh, b->material, glm::value_ptr(identity), b->receiveShadows);
+    }
+    for (MeshRenderer* r : renderRegistry().renderers) {
+        if (r->batched_ || !r->mesh || (pass.depthOnly && !r->castShadows)) continue;
+        glm::mat4 w = worldMatrix(r->node());
+        drawMesh(pass, *static_cast<MeshData*>(r->mesh), r->material, glm::value_ptr(w), r->receiveShadows);
+    }
+}
+
+void RenderSystem::drawMesh(const Pass& pass, MeshData& mesh, Material* mat, const float* model, bool receiveShadows) {
+    Gpu& g = *gpu_;
+    if (mesh.indices.empty()) return;
+    glm::mat4 w = glm::make_mat4(model);
+    glm::vec3 lc = (toGlm(mesh.bmin) + toGlm(mesh.bmax)) * 0.5f;
+    float r = glm::length(toGlm(mesh.bmax) - toGlm(mesh.bmin)) * 0.5f;
+    float s = std::max({glm::length(glm::vec3(w[0])), glm::length(glm::vec3(w[1])), glm::length(glm::vec3(w[2]))});
+    if (!pass.frustum.sphereVisible(glm::vec3(w * glm::vec4(lc, 1)), r * s)) {
+        ++stats_.culled;
+        return;
+    }
+    ++stats_.visible;
+    gl::upload(mesh);
+    if (pass.depthOnly) {
+        glUniformMatrix4fv(g.depthModel, 1, GL_FALSE, model);
+    } else {
+        const LitLocs& L = g.locs;
+        const Material& m = mat ? *mat : *defaultMaterial_;
+        glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(w)));
+        glUniformMatrix4fv(L.model, 1, GL_FALSE, model);
+        glUniformMatrix3fv(L.normalMat, 1, GL_FALSE, glm::value_ptr(nm));
+        glUniform4f(L.color, m.color.r, m.color.g, m.color.b, m.color.a);
+        glUniform4f(L.tilingOffset, m.tiling.x, m.tiling.y, m.offset.x, m.offset.y);
+        glUniform1f(L.gloss, m.getFloat("_Glossiness"));
+        glUniform1f(L.reflectivity, pass.probe ? m.getFloat("_Reflectivity") : 0.0f);
+        auto* sh = static_cast<ShaderImpl*>(m.shader());
+        glUniform1i(L.unlit, sh && sh->kind == ShaderKind::Unlit ? 1 : 0);
+        glUniform1i(L.shadowOn, pass.shadows && receiveShadows ? 1 : 0);
+        glActiveTexture(GL_TEXTURE0);
+        auto* tex = static_cast<TextureImpl*>(m.mainTexture);
+        if (tex) {
+            gl::upload(*tex);
+            glBindTexture(GL_TEXTURE_2D, tex->glTexture);
+        } else {
+            glBindTexture(GL_TEXTURE_2D, gl::whiteTexture());
+        }
+    }
+    glBindVertexArray(mesh.vao);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.indices.size()), GL_UNSIGNED_INT, nullptr);
+    ++stats_.drawCalls;
+}
+
+void RenderSystem::renderProbe(ReflectionProbe& probe) {
+    Gpu& g = *gpu_;
+    int res = std::clamp(probe.resolution, 4, 1024);
+    GLuint& cube = g.probeCubes[&probe];
+    if (!cube) {
+        glGenTextures(1, &cube);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
+        for (int f = 0; f < 6; ++f)
+            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA8, res, res, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+    }
+    if (!g.probeFbo) glGenFramebuffers(1, &g.probeFbo);
+    if (g.probeDepthSize != res) {
+        if (g.probeDepth) glDeleteRenderbuffers(1, &g.probeDepth);
+        glGenRenderbuffers(1, &g.probeDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, g.probeDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, res, res);
+        g.probeDepthSize = res;
+    }
+    static const glm::vec3 dirs[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    static const glm::vec3 ups[6] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
+    glm::vec3 eye = toGlm(probe.node().position());
+    glm::mat4 proj = glm::perspective(glm::radians(90.0f), 1.0f, 0.1f, probe.farClip);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.probeFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g.probeDepth);
+    glViewport(0, 0, res, res);
+    glDisable(GL_CULL_FACE);  // the cube views are not mirrored like the main view
+    RenderSettings& rs = renderSettings();
+    for (int f = 0; f < 6; ++f) {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, cube, 0);
+        Pass p;
+        p.viewProj = proj * glm::lookAt(eye, eye + dirs[f], ups[f]);
+        p.eye = eye;
+        p.frustum.fromMatrix(p.viewProj);
+        p.probe = false;
+        Color bg = rs.fogColor;
+        glClearColor(bg.r, bg.g, bg.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (rs.skybox) {
+            glm::mat4 inv = glm::inverse(p.viewProj);
+            drawSky(glm::value_ptr(inv), fromGlm(eye));
+        }
+        drawScene(p);
+    }
+    glEnable(GL_CULL_FACE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// ---- effects ----
+
+std::uint32_t RenderSystem::effectProgram(Material& m) {
+    auto* s = dynamic_cast<ShaderImpl*>(m.shader());
+    if (!s || s->kind != ShaderKind::Effect) return gpu_->copy;
+    if (s->program) return s->program;
+    if (s->compileFailed) return gpu_->copy;
+    std::string src = std::string(shaders::kEffectPrelude) + s->fragmentSource, err;
+    s->program = gl::buildProgram(shaders::kFullscreenVertex, src, err);
+    if (!s->program) {
+        s->compileFailed = true;
+        logError("render", s->name + " (" + s->fragmentFile + "): " + err + "; the effect copies its input instead");
+        return gpu_->copy;
+    }
+    return s->program;
+}
+
+void RenderSystem::blit(RenderImage& src, RenderImage& dst, Material* material) {
+    if (!gpu_) return;
+    auto& s = static_cast<gl::Image&>(src);
+    auto& d = static_cast<gl::Image&>(dst);
+    GLuint prog = material ? effectProgram(*material) : gpu_->copy;
+    glBindFramebuffer(GL_FRAMEBUFFER, d.fbo());
+    glViewport(0, 0, d.width(), d.height());
+    glDisable(GL_DEPTH_TEST);
+    glUseProgram(prog);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, s.colorTexture());
+    glUniform1i(glGetUniformLocation(prog, "_MainTex"), 0);
+    if (material && prog != gpu_->copy) {
+        glUniform1f(glGetUniformLocation(prog, "_Time"), float(gpu_->time));
+        bindMaterialUniforms(prog, *material);
+    }
+    fullscreen(prog);
+    glEnable(GL_DEPTH_TEST);
+}
+
+void blit(RenderImage& src, RenderImage& dst, Material* material) {
+    if (RenderSystem* r = RenderSystem::instance()) r->blit(src, dst, material);
+}
+
+int staticBatch(Node* root) {
+    RenderSystem* r = RenderSystem::instance();
+    return r ? r->staticBatch(root) : 0;
+}
+
+// ---- screenshots and scene changes ----
+
+void RenderSystem::requestScreenshot(std::string path) { pendingShot_ = std::move(path); }
+
+bool RenderSystem::readPixels(std::vector<std::uint8_t>& rgba, int& w, int& h) {
+    if (headless_ || !gpu_) return false;
+    Vec2 s = screenSize();
+    w = int(s.x);
+    h = int(s.y);
+    rgba.resize(static_cast<std::size_t>(w) * h * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    // GL reads bottom-up; files are top-down.
+    std::size_t row = static_cast<std::size_t>(w) * 4;
+    for (int y = 0; y < h / 2; ++y)
+        std::swap_ranges(rgba.begin() + static_cast<std::ptrdiff_t>(y * row), rgba.begin() + static_cast<std::ptrdiff_t>((y + 1) * row),
+                         rgba.begin() + static_cast<std::ptrdiff_t>((h - 1 - y) * row));
+    for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    return true;
+}
+
+bool RenderSystem::writeScreenshot(const std::string& path, std::string& error) {
+    std::vector<std::uint8_t> px;
+    int w = 0, h = 0;
+    if (!readPixels(px, w, h)) {
+        error = "no frame to capture (headless or nothing drawn yet)";
+        return false;
+    }
+    if (!stbi_write_png(path.c_str(), w, h, 4, px.data(), w * 4)) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+void RenderSystem::endFrame() {
+    if (pendingShot_.empty()) return;
+    std::string err;
+    if (!writeScreenshot(pendingShot_, err)) logError("render", "screenshot " + pendingShot_ + ": " + err);
+    else logInfo("render", "screenshot " + pendingShot_);
+    pendingShot_.clear();
+}
+
+void RenderSystem::sceneUnloading() {
+    Engine* e = Engine::current();
+    for (auto& b : batches_)
+        for (std::size_t i = 0; i < b->ids.size(); ++i)
+            if (!b->dead && e && e->resolve(b->ids[i]) == b->sources[i]) b->sources[i]->batched_ = false;
+    batches_.clear();
+    renderSettings() = RenderSettings{};
+}
+
+void RenderSystem::sceneLoaded() {}
+
+void RenderSystem::shutdown() {
+    gpu_.reset();
+    batch_.reset();
+}
+
+}  // namespace rb

@@ -1,0 +1,85 @@
+#pragma once
+// The forward renderer: cameras by depth, one shadowed sun plus up to 8 point and spot
+// lights, gradient ambient, sky, fog, reflection probes, static batches, post effects
+// and screenshots. Headless it keeps the books (probe captures, batches) and draws
+// nothing.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/render.h"
+#include "runtime/core/engine.h"
+
+namespace rb {
+
+class MeshData;
+class TextureImpl;
+class Batch2D;
+
+class RenderSystem : public EngineSystem {
+public:
+    explicit RenderSystem(bool headless);
+    ~RenderSystem() override;
+    static RenderSystem* instance();
+    bool gpu() const { return !headless_; }
+
+    void render() override;
+    void endFrame() override;
+    void sceneUnloading() override;
+    void sceneLoaded() override;
+    void shutdown() override;
+
+    // Writes the drawn frame (before it is shown) to a PNG at the end of this frame.
+    void requestScreenshot(std::string path);
+    // The default framebuffer as RGBA rows from the top; false headless.
+    bool readPixels(std::vector<std::uint8_t>& rgba, int& w, int& h);
+    bool writeScreenshot(const std::string& path, std::string& error);
+
+    int staticBatch(Node* root);
+    int batchCount() const;
+    void blit(RenderImage& src, RenderImage& dst, Material* material);
+
+    struct Stats {
+        double cpuMs = 0;       // last render() on the CPU, without waiting for the GPU
+        int drawCalls = 0;
+        int visible = 0;
+        int culled = 0;
+    };
+    const Stats& stats() const { return stats_; }
+    // The 2D batcher the UI and overlays draw with (null headless).
+    Batch2D* batch2d() { return batch_.get(); }
+
+private:
+    struct Gpu;
+    struct Batch;
+    struct Pass;
+    void init();
+    void validateBatches();
+    void collectLights(Vec3 eye);
+    void renderShadows(const Camera& cam);
+    void renderCamera(Camera& cam);
+    void renderProbe(ReflectionProbe& p);
+    void drawSky(const float* invViewProj, Vec3 eye);
+    void drawScene(const Pass& pass);
+    void drawMesh(const Pass& pass, MeshData& mesh, Material* mat, const float* model, bool receiveShadows);
+    void fullscreen(std::uint32_t program);
+    std::uint32_t effectProgram(Material& m);
+    void bindMaterialUniforms(std::uint32_t program, const Material& m);
+
+    bool headless_;
+    bool initFailed_ = false;
+    std::unique_ptr<Gpu> gpu_;
+    std::unique_ptr<Batch2D> batch_;
+    std::vector<std::unique_ptr<Batch>> batches_;
+    std::vector<Camera*> sorted_;
+    std::vector<Light*> frameLights_;
+    Light* sun_ = nullptr;
+    std::string pendingShot_;
+    Stats stats_;
+    std::unique_ptr<Material> defaultMaterial_;
+};
+
+}  // namespace rb

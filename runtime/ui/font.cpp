@@ -1,0 +1,123 @@
+#include "runtime/ui/font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "platform/engine/app.h"
+
+namespace rb {
+
+namespace {
+const char* kFontDir = "/usr/share/fonts/truetype/dejavu/";
+}
+
+struct FontCache::Impl {
+    FT_Library lib = nullptr;
+    FT_Face faces[2] = {nullptr, nullptr};
+    int sizeOf[2] = {0, 0};
+};
+
+FontCache& FontCache::get() {
+    static FontCache c;
+    return c;
+}
+
+FontCache::FontCache() : impl_(std::make_unique<Impl>()), atlas_(static_cast<std::size_t>(kAtlasSize) * kAtlasSize, 0) {
+    glyphs_.reserve(1024);
+}
+
+FontCache::~FontCache() {
+    for (FT_Face f : impl_->faces)
+        if (f) FT_Done_Face(f);
+    if (impl_->lib) FT_Done_FreeType(impl_->lib);
+}
+
+bool FontCache::ready() {
+    if (impl_->faces[0]) return true;
+    if (loadFailed_) return false;
+    loadFailed_ = true;
+    if (FT_Init_FreeType(&impl_->lib)) { logError("ui", "FreeType did not start; text is not drawn"); return false; }
+    const char* files[2] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
+    for (int i = 0; i < 2; ++i) {
+        std::string path = std::string(kFontDir) + files[i];
+        if (FT_New_Face(impl_->lib, path.c_str(), 0, &impl_->faces[i])) {
+            logError("ui", "cannot open font " + path + " (package fonts-dejavu-core); text is not drawn");
+            impl_->faces[i] = nullptr;
+            return false;
+        }
+    }
+    loadFailed_ = false;
+    return true;
+}
+
+FontMetrics FontCache::metrics(bool bold, int px) {
+    std::uint32_t key = (bold ? 1u << 16 : 0u) | static_cast<std::uint32_t>(px);
+    if (auto it = metrics_.find(key); it != metrics_.end()) return it->second;
+    FontMetrics m{px * 0.76f, px * 1.17f};
+    if (ready()) {
+        FT_Face f = impl_->faces[bold ? 1 : 0];
+        FT_Set_Pixel_Sizes(f, 0, static_cast<FT_UInt>(px));
+        impl_->sizeOf[bold ? 1 : 0] = px;
+        m.ascender = float(f->size->metrics.ascender) / 64.0f;
+        m.lineHeight = float(f->size->metrics.height) / 64.0f;
+    }
+    metrics_[key] = m;
+    return m;
+}
+
+const Glyph* FontCache::glyph(bool bold, int px, char32_t cp) {
+    std::uint64_t key = (std::uint64_t(bold) << 48) | (std::uint64_t(px) << 24) | std::uint64_t(cp & 0xffffff);
+    if (auto it = glyphs_.find(key); it != glyphs_.end()) return &it->second;
+    if (!ready()) return nullptr;
+    int fi = bold ? 1 : 0;
+    FT_Face f = impl_->faces[fi];
+    if (impl_->sizeOf[fi] != px) {
+        FT_Set_Pixel_Sizes(f, 0, static_cast<FT_UInt>(px));
+        impl_->sizeOf[fi] = px;
+    }
+    FT_UInt index = FT_Get_Char_Index(f, cp);
+    if (FT_Load_Glyph(f, index, FT_LOAD_RENDER)) return nullptr;
+    FT_GlyphSlot g = f->glyph;
+    Glyph out;
+    out.w = static_cast<int>(g->bitmap.width);
+    out.h = static_cast<int>(g->bitmap.rows);
+    out.bearingX = g->bitmap_left;
+    out.bearingY = g->bitmap_top;
+    out.advance = float(g->advance.x) / 64.0f;
+    if (out.w > 0 && out.h > 0) {
+        if (out.w + 2 > kAtlasSize || out.h + 2 > kAtlasSize) return nullptr;
+        if (shelfX_ + out.w + 1 > kAtlasSize) {
+            shelfX_ = 1;
+            shelfY_ += shelfH_ + 1;
+            shelfH_ = 0;
+        }
+        if (shelfY_ + out.h + 1 > kAtlasSize) {
+            // Full: start again; every layout notices the new generation.
+            glyphs_.clear();
+            std::fill(atlas_.begin(), atlas_.end(), 0);
+            shelfX_ = shelfY_ = 1;
+            shelfH_ = 0;
+            ++generation_;
+            dirtyMin = 0;
+            dirtyMax = kAtlasSize - 1;
+        }
+        for (int y = 0; y < out.h; ++y)
+            std::memcpy(&atlas_[static_cast<std::size_t>((shelfY_ + y) * kAtlasSize + shelfX_)],
+                        g->bitmap.buffer + y * g->bitmap.pitch, static_cast<std::size_t>(out.w));
+        out.u0 = float(shelfX_) / kAtlasSize;
+        out.v0 = float(shelfY_) / kAtlasSize;
+        out.u1 = float(shelfX_ + out.w) / kAtlasSize;
+        out.v1 = float(shelfY_ + out.h) / kAtlasSize;
+        dirtyMin = std::min(dirtyMin, shelfY_);
+        dirtyMax = std::max(dirtyMax, shelfY_ + out.h);
+        shelfX_ += out.w + 1;
+        shelfH_ = std::max(shelfH_, out.h);
+    }
+    return &(glyphs_[key] = out);
+}
+
+}  // namespace rb

@@ -1,0 +1,229 @@
+// Drawing the laid-out UI: images with fills and tints, and text from the glyph atlas.
+// Text layouts are cached per label and rebuilt only when what they show changes.
+#include <cmath>
+
+#include "platform/onscreen_input.h"
+#include "runtime/render/batch2d.h"
+#include "runtime/render/gl_device.h"
+#include "runtime/render/render_system.h"
+#include "runtime/ui/font.h"
+#include "runtime/ui/rich_text.h"
+#include "runtime/ui/ui_geometry.h"
+#include "runtime/ui/ui_system.h"
+
+namespace rb {
+
+struct TextLayout {
+    struct Quad {
+        float x0, y0, x1, y1, u0, v0, u1, v1;
+        Color color;
+    };
+    struct Line {
+        std::size_t begin, end;
+        float width;
+    };
+    std::string source;
+    Color color;
+    int px = 0;
+    Rect rect;
+    std::string alignment;
+    bool wrap = false, bold = false, rich = true;
+    std::uint32_t generation = 0;
+    std::vector<RichChar> chars;
+    std::vector<Line> lines;
+    std::vector<Quad> quads;
+};
+
+Text::Text() = default;
+Text::~Text() = default;
+
+namespace {
+
+bool layoutCurrent(const TextLayout& l, const Text& t, int px, const Rect& r) {
+    return l.generation == FontCache::get().generation() && l.px == px && l.rect == r && l.color == t.color &&
+           l.wrap == t.wrap && l.bold == t.bold && l.rich == t.richText && l.alignment == t.alignment && l.source == t.text;
+}
+
+void buildLayout(TextLayout& l, const Text& t, int px, const Rect& r) {
+    FontCache& fonts = FontCache::get();
+    l.source = t.text;
+    l.color = t.color;
+    l.px = px;
+    l.rect = r;
+    l.alignment = t.alignment;
+    l.wrap = t.wrap;
+    l.bold = t.bold;
+    l.rich = t.richText;
+    l.chars.clear();
+    l.lines.clear();
+    l.quads.clear();
+    parseRichText(t.text, t.color, t.richText, l.chars);
+    std::uint32_t gen = fonts.generation();
+    auto adv = [&](char32_t cp) {
+        const Glyph* g = fonts.glyph(t.bold, px, cp);
+        return g ? std::round(g->advance) : 0.0f;
+    };
+    // Greedy wrapping at spaces; a word longer than the line breaks where it must.
+    std::size_t start = 0, lastSpace = SIZE_MAX;
+    float x = 0, widthAtSpace = 0;
+    for (std::size_t i = 0; i < l.chars.size(); ++i) {
+        char32_t cp = l.chars[i].cp;
+        if (cp == '\n') {
+            l.lines.push_back({start, i, x});
+            start = i + 1;
+            x = 0;
+            lastSpace = SIZE_MAX;
+            continue;
+        }
+        float a = adv(cp);
+        if (t.wrap && x + a > r.w && i > start && cp != ' ') {
+            if (lastSpace != SIZE_MAX) {
+                l.lines.push_back({start, lastSpace, widthAtSpace});
+                start = lastSpace + 1;
+                x = 0;
+                for (std::size_t k = start; k < i; ++k) x += adv(l.chars[k].cp);
+            } else {
+                l.lines.push_back({start, i, x});
+                start = i;
+                x = 0;
+            }
+            lastSpace = SIZE_MAX;
+        }
+        if (cp == ' ') {
+            lastSpace = i;
+            widthAtSpace = x;
+        }
+        x += a;
+    }
+    l.lines.push_back({start, l.chars.size(), x});
+
+    FontMetrics m = fonts.metrics(t.bold, px);
+    float total = m.lineHeight * float(l.lines.size());
+    const std::string& al = t.alignment;
+    bool upper = al.rfind("upper", 0) == 0, lower = al.rfind("lower", 0) == 0;
+    bool left = al.size() >= 4 && al.compare(al.size() - 4, 4, "Left") == 0;
+    bool right = al.size() >= 5 && al.compare(al.size() - 5, 5, "Right") == 0;
+    float top = upper ? r.y + r.h : lower ? r.y + total : r.y + (r.h + total) * 0.5f;
+    float descent = m.lineHeight - m.ascender;
+    (void)descent;
+    for (std::size_t li = 0; li < l.lines.size(); ++li) {
+        const auto& line = l.lines[li];
+        float baseline = std::round(top - m.ascender - m.lineHeight * float(li));
+        float pen = left ? r.x : right ? r.x + r.w - line.width : r.x + (r.w - line.width) * 0.5f;
+        pen = std::round(pen);
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            const Glyph* g = fonts.glyph(t.bold, px, l.chars[i].cp);
+            if (!g) continue;
+            if (g->w > 0) {
+                float x0 = pen + float(g->bearingX), y1 = baseline + float(g->bearingY);
+                l.quads.push_back({x0, y1 - float(g->h), x0 + float(g->w), y1, g->u0, g->v1, g->u1, g->v0, l.chars[i].color});
+            }
+            pen += std::round(g->advance);
+        }
+    }
+    // The atlas started over while laying out: the early quads point at old glyphs.
+    if (fonts.generation() != gen) buildLayout(l, t, px, r);
+    l.generation = fonts.generation();
+}
+
+void syncAtlas() {
+    FontCache& f = FontCache::get();
+    constexpr int n = FontCache::kAtlasSize;
+    if (!f.glTexture) {
+        glGenTextures(1, &f.glTexture);
+        glBindTexture(GL_TEXTURE_2D, f.glTexture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, n, n, 0, GL_RED, GL_UNSIGNED_BYTE, f.atlas());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        f.dirtyMin = n;
+        f.dirtyMax = -1;
+        return;
+    }
+    if (f.dirtyMax < f.dirtyMin) return;
+    int y0 = std::max(0, f.dirtyMin), y1 = std::min(n - 1, f.dirtyMax);
+    glBindTexture(GL_TEXTURE_2D, f.glTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, n, y1 - y0 + 1, GL_RED, GL_UNSIGNED_BYTE, f.atlas() + static_cast<std::size_t>(y0) * n);
+    f.dirtyMin = n;
+    f.dirtyMax = -1;
+}
+
+Color mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+Color tintOf(const Node& n, const Image& im) {
+    const Button* b = n.get<Button>();
+    if (!b || (b->targetGraphic && b->targetGraphic != &im)) {
+        b = n.parent() ? n.parent()->get<Button>() : nullptr;
+        if (b && b->targetGraphic != &im) b = nullptr;
+    }
+    if (!b || !b->isActiveAndEnabled()) return Color::white();
+    if (!b->interactable) return b->disabledColor;
+    return b->held_ ? b->pressedColor : b->normalColor;
+}
+
+float zAngle(const Node& n) {
+    Quat q = n.rotation();
+    return 2 * std::atan2(q.z, q.w);
+}
+
+}  // namespace
+
+void UiSystem::drawElements() {
+    RenderSystem* rs = RenderSystem::instance();
+    Batch2D* batch = rs && rs->gpu() ? rs->batch2d() : nullptr;
+    if (!batch) return;
+    Vec2 screen = screenSize();
+    batch->begin(int(screen.x), int(screen.y));
+    bool fontsOk = FontCache::get().ready();
+    for (const Element& e : elements_) {
+        Node& n = *e.node;
+        Image* im = n.get<Image>();
+        Text* tx = n.get<Text>();
+        if ((!im || !im->enabled()) && (!tx || !tx->enabled())) continue;
+        float k = e.canvas->scaleFactor();
+        if (e.clipped) {
+            int cx = int(std::floor(e.clip.x * k)), cy = int(std::floor(e.clip.y * k));
+            batch->setClip(cx, cy, int(std::ceil((e.clip.x + e.clip.w) * k)) - cx, int(std::ceil((e.clip.y + e.clip.h) * k)) - cy);
+        } else {
+            batch->setClip(0, 0, -1, -1);
+        }
+        Rect px{e.rect.x * k, e.rect.y * k, e.rect.w * k, e.rect.h * k};
+        if (im && im->enabled()) {
+            Color c = mul(im->color, tintOf(n, *im));
+            batch->setTexture(im->texture);
+            float a = zAngle(n);
+            FillMethod fm = fillMethodOf(im->fillMethod);
+            if (std::fabs(a) > 1e-4f && fm == FillMethod::None) {
+                // Rotated about the pivot (the steering wheel turns this way).
+                Vec2 pv{0.5f, 0.5f};
+                if (auto* rt = n.get<RectTransform>()) pv = rt->pivot;
+                float ox = px.x + px.w * pv.x, oy = px.y + px.h * pv.y, ca = std::cos(a), sa = std::sin(a);
+                auto P = [&](float x, float y, float u, float v) {
+                    float dx = x - ox, dy = y - oy;
+                    batch->vertex(ox + dx * ca - dy * sa, oy + dx * sa + dy * ca, u, v, c);
+                };
+                float x0 = px.x, y0 = px.y, x1 = px.x + px.w, y1 = px.y + px.h;
+                P(x0, y0, 0, 0); P(x1, y0, 1, 0); P(x1, y1, 1, 1);
+                P(x0, y0, 0, 0); P(x1, y1, 1, 1); P(x0, y1, 0, 1);
+            } else {
+                imageGeometry(px, fm, im->fillAmount, im->fillOrigin, im->clockwise,
+                              [&](float x, float y, float u, float v) { batch->vertex(x, y, u, v, c); });
+            }
+        }
+        if (tx && tx->enabled() && fontsOk && !tx->text.empty()) {
+            int size = std::max(1, int(std::lround(tx->fontSize * k)));
+            if (!tx->layout_) tx->layout_ = std::make_unique<TextLayout>();
+            if (!layoutCurrent(*tx->layout_, *tx, size, px)) buildLayout(*tx->layout_, *tx, size, px);
+            syncAtlas();
+            batch->setTexture(FontCache::get().glTexture, true);
+            for (const auto& q : tx->layout_->quads) batch->quad(q.x0, q.y0, q.x1, q.y1, q.u0, q.v0, q.u1, q.v1, q.color);
+        }
+    }
+    batch->end();
+    drawCalls_ = batch->drawCalls();
+}
+
+}  // namespace rb
