@@ -1,5 +1,11 @@
 #include "game/register.h"
 
+#include "game/cameras/BonnetCam.h"
+#include "game/cameras/CamSelecter.h"
+#include "game/cameras/CameraFollow.h"
+#include "game/cameras/CameraShake.h"
+#include "game/flow/LevelData.h"
+#include "game/flow/PanelPop.h"
 #include "game/flow/introLoader.h"
 #include "platform/engine.h"
 
@@ -8,4 +14,10 @@ void registerGameTypes() {
     if (done) return;
     done = true;
     rb::registerComponent<introLoader>("introLoader");
+    rb::registerComponent<LevelData>("LevelData");
+    rb::registerComponent<PanelPop>("PanelPop");
+    rb::registerComponent<CameraFollow>("CameraFollow");
+    rb::registerComponent<CamSelecter>("CamSelecter");
+    rb::registerComponent<BonnetCam>("BonnetCam");
+    rb::registerComponent<CameraShake>("CameraShake");
 }
