@@ -1,0 +1,144 @@
+// Audio per frame: 20 looping sources (10 positional, moving) and an engine-sound
+// player whose rpm sweeps, on the loopback device at 44.1 kHz stereo. The baseline is
+// the same scene with the sound components left out, in the same run; allocations are
+// counted over every timed frame.
+#define RB_COUNT_ALLOCATIONS
+#include "bench/alloc_counter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/engine_sound.h"
+#include "runtime/audio/audio_system.h"
+#include "runtime/runtime.h"
+
+namespace {
+
+// Moves its node on a circle, so positional sources change every frame.
+class Circler : public rb::Component {
+public:
+    float phase = 0;
+    static void describe(rb::TypeBuilder<Circler>& t) { t.field("phase", &Circler::phase); }
+    void onFrame() override {
+        phase += rb::time().deltaTime();
+        node().setPosition({10 * std::cos(phase), 0, 10 * std::sin(phase)});
+    }
+};
+
+// Sweeps an engine-sound player's rpm between idle and the top.
+class Revver : public rb::Component {
+public:
+    float t = 0;
+    void onFrame() override {
+        t += rb::time().deltaTime();
+        if (auto* p = node().get<rb::EngineSoundPlayer>()) p->engineRpm = 900 + 5400 * (0.5f + 0.5f * std::sin(t));
+    }
+};
+
+void writeTone(const std::string& path, double hz) {
+    const int rate = 22050;
+    std::vector<std::int16_t> s(rate);
+    for (int i = 0; i < rate; ++i) s[i] = static_cast<std::int16_t>(8000 * std::sin(6.283185307 * hz * i / rate));
+    std::ofstream f(path, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    f.write("RIFF", 4); u32(36 + rate * 2); f.write("WAVE", 4);
+    f.write("fmt ", 4); u32(16); u16(1); u16(1); u32(rate); u32(rate * 2); u16(2); u16(16);
+    f.write("data", 4); u32(rate * 2);
+    f.write(reinterpret_cast<const char*>(s.data()), rate * 2);
+}
+
+struct Fixture {
+    std::string dir;
+    std::unique_ptr<rb::Runtime> rt;
+    explicit Fixture(bool withSound) {
+        std::random_device rd;
+        dir = (std::filesystem::temp_directory_path() / ("rb-audio-bench-" + std::to_string(rd()))).string();
+        std::filesystem::create_directories(dir + "/content/scenes");
+        std::filesystem::create_directories(dir + "/content/audio");
+        for (int i = 0; i < 4; ++i) writeTone(dir + "/content/audio/t" + std::to_string(i) + ".wav", 110 * (i + 1));
+        std::ofstream(dir + "/content/audio/mix.json")
+            << R"({"groups": [{"name": "sounds"}, {"name": "musics"}], "exposed": {"sounds": "sounds", "musics": "musics"}})";
+        std::ofstream(dir + "/content/scenes/build.json") << R"({"scenes": ["scenes/s.json"]})";
+        std::ostringstream s;
+        s << R"({"name": "Bench", "nodes": [{"name": "Ears", "components": [)"
+          << (withSound ? R"({"type": "AudioListener"})" : "") << "]}";
+        for (int i = 0; i < 20; ++i) {
+            bool spatial = i % 2 == 0;
+            s << R"(, {"name": "S)" << i << R"(", "components": [{"type": "Circler", "phase": )" << i;
+            if (withSound)
+                s << R"(}, {"type": "AudioSource", "clip": "audio/t)" << i % 4 << R"(.wav", "mixer": "audio/mix.json",
+                     "output": "sounds", "loop": true, "playOnAwake": true, "spatial": )"
+                  << (spatial ? "true" : "false");
+            s << "}]}";
+        }
+        s << R"(, {"name": "Engine", "components": [{"type": "Revver"})";
+        if (withSound)
+            s << R"(, {"type": "EngineSoundPlayer", "mixer": "audio/mix.json", "layers": [
+                 {"clip": "audio/t0.wav", "rpm": 900}, {"clip": "audio/t1.wav", "rpm": 2100},
+                 {"clip": "audio/t2.wav", "rpm": 3900}, {"clip": "audio/t3.wav", "rpm": 6300}]})";
+        s << "]}]}";
+        std::ofstream(dir + "/content/scenes/s.json") << s.str();
+        rb::RuntimeOptions o;
+        o.contentDir = dir + "/content";
+        o.dataDir = dir + "/data";
+        std::string err;
+        rt = rb::Runtime::create(o, err);
+        std::vector<rb::LoadError> errors;
+        if (!rt || !rt->engine().start(errors)) {
+            for (auto& e : errors) std::fprintf(stderr, "%s\n", e.str().c_str());
+            std::abort();
+        }
+    }
+    ~Fixture() {
+        rt.reset();
+        std::filesystem::remove_all(dir);
+    }
+};
+
+void runFrames(benchmark::State& st, bool withSound) {
+    Fixture f(withSound);
+    auto& e = f.rt->engine();
+    for (int i = 0; i < 120; ++i) e.frame(1.0 / 60);  // steady state
+    long long a0 = rbbench::allocations();
+    for (auto _ : st) e.frame(1.0 / 60);
+    st.counters["allocs/frame"] = static_cast<double>(rbbench::allocations() - a0) / static_cast<double>(st.iterations());
+    if (auto* a = e.system<rb::AudioSystem>()) st.counters["voices"] = static_cast<double>(a->voiceCount());
+}
+
+void BM_FrameBaselineNoSound(benchmark::State& st) { runFrames(st, false); }
+void BM_Frame20SourcesAndEngine(benchmark::State& st) { runFrames(st, true); }
+
+// The audio system alone: hand every voice to OpenAL and mix one 60 Hz frame of sound.
+void BM_AudioSyncAndMix(benchmark::State& st) {
+    Fixture f(true);
+    auto& e = f.rt->engine();
+    for (int i = 0; i < 120; ++i) e.frame(1.0 / 60);
+    auto* a = e.system<rb::AudioSystem>();
+    std::vector<float> buf(static_cast<std::size_t>(a->sampleRate() / 60 + 1) * static_cast<std::size_t>(a->channels()));
+    long long a0 = rbbench::allocations();
+    for (auto _ : st) a->render(buf.data(), a->sampleRate() / 60);
+    st.counters["allocs/frame"] = static_cast<double>(rbbench::allocations() - a0) / static_cast<double>(st.iterations());
+}
+
+BENCHMARK(BM_FrameBaselineNoSound)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame20SourcesAndEngine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AudioSyncAndMix)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    rb::registerComponent<Circler>("Circler");
+    rb::registerComponent<Revver>("Revver");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
