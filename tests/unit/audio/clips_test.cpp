@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/engine_sound.h"
 #include "runtime/audio/wav.h"
 #include "tests/support/harness.h"
 
@@ -43,5 +44,26 @@ TEST(Clips, LoopsJoinWithoutAClick) {
         for (std::size_t i = 1; i < w.samples.size(); ++i)
             maxStep = std::max(maxStep, std::abs(w.samples[i] - w.samples[i - 1]));
         EXPECT_LE(std::abs(w.samples.front() - w.samples.back()), maxStep) << name;
+    }
+}
+
+TEST(Clips, ShippedMixerAndEngineSoundLoad) {
+    rbtest::Harness h;  // the game's own content
+    std::string err;
+    auto* m = dynamic_cast<rb::AudioMixer*>(h.engine().loadAsset("AudioMixer", "audio/mixer.json", err));
+    ASSERT_NE(m, nullptr) << err;
+    float db = 1;
+    EXPECT_TRUE(m->getFloat("sounds", db));
+    EXPECT_TRUE(m->getFloat("musics", db));
+    std::vector<rb::LoadError> errors;
+    rb::Template* t = h.engine().loadTemplate("templates/audio/engine_sound.json", errors);
+    ASSERT_NE(t, nullptr);
+    for (auto& e : errors) ADD_FAILURE() << e.str();
+    auto* p = t->root().get<rb::EngineSoundPlayer>();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->layers.size(), 4u);
+    for (auto& l : p->layers) {
+        ASSERT_NE(l.clip, nullptr);
+        EXPECT_FALSE(l.clip->placeholder()) << l.clip->path();
     }
 }

@@ -1,0 +1,715 @@
+// levelgen: builds level layouts (templates, terrain meshes, materials) from compact
+// recipes, so a new level is a short JSON file rather than hand-placed nodes.
+//
+//   levelgen RECIPE_DIR CONTENT_DIR        writes every recipe's layout into CONTENT_DIR
+//   levelgen --check RECIPE_DIR CONTENT_DIR  exit 1 when a written file would change
+//   levelgen --textures CONTENT_DIR        writes the ground textures (tileable noise)
+//
+// A recipe is a route (waypoints on the ground plane) and items placed by distance along
+// it; see tools/levelgen/README.md for the keys.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kRad2Deg = 180.0 / kPi;
+
+struct P2 { double x = 0, z = 0; };
+P2 operator+(P2 a, P2 b) { return {a.x + b.x, a.z + b.z}; }
+P2 operator-(P2 a, P2 b) { return {a.x - b.x, a.z - b.z}; }
+P2 operator*(P2 a, double s) { return {a.x * s, a.z * s}; }
+double len(P2 a) { return std::sqrt(a.x * a.x + a.z * a.z); }
+
+struct Failure {
+    std::string where, what;
+};
+
+// A recipe error names the file and the JSON pointer, like every content error.
+struct Reader {
+    std::string file;
+    std::vector<Failure>& errors;
+    void fail(const std::string& at, const std::string& what) { errors.push_back({file + ": " + at, what}); }
+    double num(const json& o, const char* key, double def, const std::string& at, double lo, double hi) {
+        auto it = o.find(key);
+        if (it == o.end()) return def;
+        if (!it->is_number()) { fail(at + "/" + key, "expected a number"); return def; }
+        double v = it->get<double>();
+        if (!(v >= lo && v <= hi)) { fail(at + "/" + key, "expected " + fmt(lo) + ".." + fmt(hi)); return def; }
+        return v;
+    }
+    bool flag(const json& o, const char* key, bool def, const std::string& at) {
+        auto it = o.find(key);
+        if (it == o.end()) return def;
+        if (!it->is_boolean()) { fail(at + "/" + key, "expected true or false"); return def; }
+        return it->get<bool>();
+    }
+    static std::string fmt(double v) {
+        std::ostringstream s;
+        s << v;
+        return s.str();
+    }
+};
+
+// Terrain: raised-cosine hills on a base level, sampled on a grid exactly as the mesh
+// loader builds it, so items can be set on the ground the player will drive on.
+struct Hill { double x, z, radius, height; };
+struct Terrain {
+    double sx = 220, sy = 12, sz = 220;
+    int res = 111;                      // samples per side: 2-unit cells
+    double base = 0.25;                 // fraction of sy: the level's ground is at y = 0
+    std::vector<Hill> hills;
+    std::vector<float> grid;
+    void build() {
+        grid.assign(static_cast<std::size_t>(res * res), 0);
+        for (int z = 0; z < res; ++z)
+            for (int x = 0; x < res; ++x) {
+                double wx = (double(x) / (res - 1) - 0.5) * sx, wz = (double(z) / (res - 1) - 0.5) * sz;
+                double h = base;
+                for (auto& hl : hills) {
+                    double d = std::hypot(wx - hl.x, wz - hl.z);
+                    if (d < hl.radius) h += hl.height * 0.5 * (1 + std::cos(kPi * d / hl.radius));
+                }
+                grid[static_cast<std::size_t>(z * res + x)] = static_cast<float>(std::clamp(h, 0.0, 1.0));
+            }
+    }
+    // World height of the ground, with the terrain node lowered so the base is at 0.
+    double height(double x, double z) const {
+        double fx = std::clamp((x / sx + 0.5) * (res - 1), 0.0, double(res - 1));
+        double fz = std::clamp((z / sz + 0.5) * (res - 1), 0.0, double(res - 1));
+        int x0 = std::min(int(fx), res - 2), z0 = std::min(int(fz), res - 2);
+        double tx = fx - x0, tz = fz - z0;
+        auto h = [&](int cx, int cz) { return double(grid[static_cast<std::size_t>(cz * res + cx)]); };
+        double a = h(x0, z0) + (h(x0 + 1, z0) - h(x0, z0)) * tx;
+        double b = h(x0, z0 + 1) + (h(x0 + 1, z0 + 1) - h(x0, z0 + 1)) * tx;
+        return (a + (b - a) * tz - base) * sy;
+    }
+};
+
+// A polyline route with placement by distance along it.
+struct Route {
+    std::vector<P2> pts;
+    std::vector<double> speed;  // 0: none
+    double length() const {
+        double l = 0;
+        for (std::size_t i = 1; i < pts.size(); ++i) l += len(pts[i] - pts[i - 1]);
+        return l;
+    }
+    // Index of the stretch that holds distance s.
+    std::size_t segmentAt(double s) const {
+        for (std::size_t i = 1; i < pts.size(); ++i) {
+            double l = len(pts[i] - pts[i - 1]);
+            if (s <= l || i + 1 == pts.size()) return i;
+            s -= l;
+        }
+        return pts.size() - 1;
+    }
+    // Point and unit direction at distance s.
+    void at(double s, P2& p, P2& dir) const {
+        for (std::size_t i = 1; i < pts.size(); ++i) {
+            double l = len(pts[i] - pts[i - 1]);
+            if (s <= l || i + 1 == pts.size()) {
+                dir = (pts[i] - pts[i - 1]) * (1 / l);
+                p = pts[i - 1] + dir * std::min(s, l);
+                return;
+            }
+            s -= l;
+        }
+    }
+};
+
+double yawOf(P2 d) { return std::atan2(d.x, d.z) * kRad2Deg; }
+P2 rightOf(P2 d) { return {d.z, -d.x}; }
+double round3(double v) { return std::round(v * 1000) / 1000; }
+json v3(double x, double y, double z) { return json::array({round3(x), round3(y), round3(z)}); }
+
+// Everything the layouts share lives once in content/: meshes by size, materials by name.
+struct Assets {
+    std::map<std::string, json> files;  // content-relative path -> document
+    std::string mesh(const json& doc, const std::string& stem) {
+        std::string p = "meshes/levels/" + stem + ".json";
+        files[p] = doc;
+        return p;
+    }
+    std::string box(double x, double y, double z) {
+        return mesh({{"shape", "box"}, {"size", v3(x, y, z)}}, "box_" + dims(x, y, z));
+    }
+    std::string wedge(double x, double y, double z) {
+        return mesh({{"shape", "wedge"}, {"size", v3(x, y, z)}}, "wedge_" + dims(x, y, z));
+    }
+    std::string cylinder(double r, double h) {
+        return mesh({{"shape", "cylinder"}, {"radius", round3(r)}, {"height", round3(h)}, {"segments", 12}},
+                    "cyl_" + dims(r, h, 0));
+    }
+    std::string sphere(double r) {
+        return mesh({{"shape", "sphere"}, {"radius", round3(r)}, {"segments", 10}}, "sphere_" + dims(r, 0, 0));
+    }
+    static std::string dims(double a, double b, double c) {
+        std::ostringstream s;
+        auto one = [&](double v) {
+            std::ostringstream t;
+            t << round3(v);
+            std::string r = t.str();
+            for (char& ch : r)
+                if (ch == '.') ch = 'p';
+            return r;
+        };
+        s << one(a);
+        if (b != 0) s << "x" << one(b);
+        if (c != 0) s << "x" << one(c);
+        return s.str();
+    }
+};
+
+constexpr const char* kMatGround = "materials/levels/ground.json";
+constexpr const char* kMatRock = "materials/levels/rock.json";
+constexpr const char* kMatWood = "materials/levels/wood.json";
+constexpr const char* kMatConcrete = "materials/levels/concrete.json";
+constexpr const char* kMatStripe = "materials/levels/stripe.json";
+constexpr const char* kMatWater = "materials/levels/water.json";
+constexpr const char* kMatPole = "materials/levels/pole.json";
+constexpr const char* kMatLamp = "materials/levels/lamp.json";
+// The Light field that holds its kind (point, spot, directional).
+constexpr const char* kLightKindKey = "kind";
+
+json renderer(const std::string& mesh, const char* material, bool shadows = true) {
+    json r = {{"type", "MeshRenderer"}, {"mesh", mesh}, {"material", material}};
+    if (!shadows) r["castShadows"] = false;
+    return r;
+}
+json boxCollider(double x, double y, double z, bool trigger = false) {
+    json c = {{"type", "BoxCollider"}, {"size", v3(x, y, z)}};
+    if (trigger) c["isTrigger"] = true;
+    return c;
+}
+
+json node(const std::string& name, double x, double y, double z, double yaw = 0) {
+    json n = {{"name", name}, {"position", v3(x, y, z)}};
+    if (yaw != 0) n["rotation"] = v3(0, yaw, 0);
+    return n;
+}
+
+// A solid box sitting on the ground at (x, z): visible mesh and collider on one node.
+json solidBox(Assets& a, const std::string& name, double x, double y, double z, double yaw, double sx, double sy,
+              double sz, const char* mat) {
+    json n = node(name, x, y + sy / 2, z, yaw);
+    n["static"] = true;
+    n["components"] = json::array({renderer(a.box(sx, sy, sz), mat), boxCollider(sx, sy, sz)});
+    return n;
+}
+
+// A ramp climbing along dir: the wedge's tall end faces away from the approach.
+json ramp(Assets& a, const std::string& name, P2 p, double y, P2 dir, double w, double h, double l, bool up) {
+    json n = node(name, p.x, y + h / 2, p.z, yawOf(dir) + (up ? 180 : 0));
+    n["static"] = true;
+    // The wedge mesh: full height at -z, nothing at +z, centred on the node.
+    json hull = json::array();
+    for (double x : {-w / 2, w / 2}) {
+        hull.push_back(v3(x, -h / 2, -l / 2));
+        hull.push_back(v3(x, -h / 2, l / 2));
+        hull.push_back(v3(x, h / 2, -l / 2));
+    }
+    n["components"] = json::array({renderer(a.wedge(w, h, l), kMatConcrete),
+                                    {{"type", "ConvexHullCollider"}, {"points", hull}, {"surface", "tarmac"}}});
+    return n;
+}
+
+struct Level {
+    std::string recipe, file, name;
+    int number = 0;
+    double timeLimit = 120;
+    Terrain terrain;
+    Route route;
+    json items = json::array();
+    json lamps = json::array();
+    double bayWidth = 4.2, bayLength = 7.5;
+    std::string groundStem;
+};
+
+bool parseRecipe(const fs::path& path, Level& lv, std::vector<Failure>& errors) {
+    std::ifstream f(path);
+    Reader r{path.filename().string(), errors};
+    if (!f) { r.fail("/", "cannot read"); return false; }
+    std::stringstream ss;
+    ss << f.rdbuf();
+    json doc = json::parse(ss.str(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) { r.fail("/", "not a JSON object"); return false; }
+    static const std::set<std::string> kKeys = {"number", "timeLimit", "terrain", "route", "items", "lamps", "bay"};
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+        if (!kKeys.count(it.key())) r.fail("/" + it.key(), "unknown key (expected number, timeLimit, terrain, route, items, lamps, bay)");
+    std::size_t before = errors.size();
+    lv.recipe = r.file;
+    lv.number = int(r.num(doc, "number", 0, "", 1, 999));
+    if (!doc.contains("number")) r.fail("/number", "required");
+    lv.timeLimit = r.num(doc, "timeLimit", 120, "", 10, 3600);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "level%02d", lv.number);
+    lv.file = std::string("templates/levels/") + buf + ".json";
+    lv.groundStem = std::string("terrain") + (buf + 5);
+    std::snprintf(buf, sizeof buf, "Level%02d", lv.number);
+    lv.name = buf;
+
+    if (auto t = doc.find("terrain"); t != doc.end()) {
+        if (!t->is_object()) r.fail("/terrain", "expected {size, resolution, base, hills}");
+        else {
+            if (auto s = t->find("size"); s != t->end()) {
+                if (!s->is_array() || s->size() != 3 || !(*s)[0].is_number() || !(*s)[1].is_number() || !(*s)[2].is_number())
+                    r.fail("/terrain/size", "expected [x, y, z]");
+                else { lv.terrain.sx = (*s)[0]; lv.terrain.sy = (*s)[1]; lv.terrain.sz = (*s)[2]; }
+            }
+            lv.terrain.res = int(r.num(*t, "resolution", 111, "/terrain", 2, 1025));
+            lv.terrain.base = r.num(*t, "base", 0.25, "/terrain", 0, 1);
+            if (auto h = t->find("hills"); h != t->end()) {
+                if (!h->is_array()) r.fail("/terrain/hills", "expected a list of [x, z, radius, height]");
+                else
+                    for (std::size_t i = 0; i < h->size(); ++i) {
+                        const json& e = (*h)[i];
+                        if (!e.is_array() || e.size() != 4 || !e[0].is_number() || !e[1].is_number() || !e[2].is_number() || !e[3].is_number() || e[2].get<double>() <= 0)
+                            r.fail("/terrain/hills/" + std::to_string(i), "expected [x, z, radius > 0, height]");
+                        else lv.terrain.hills.push_back({e[0], e[1], e[2], e[3]});
+                    }
+            }
+        }
+    }
+    auto rt = doc.find("route");
+    if (rt == doc.end() || !rt->is_array() || rt->size() < 2) r.fail("/route", "expected at least two points [x, z] or [x, z, speed]");
+    else
+        for (std::size_t i = 0; i < rt->size(); ++i) {
+            const json& e = (*rt)[i];
+            if (!e.is_array() || (e.size() != 2 && e.size() != 3) || !e[0].is_number() || !e[1].is_number() || (e.size() == 3 && !e[2].is_number())) {
+                r.fail("/route/" + std::to_string(i), "expected [x, z] or [x, z, speed]");
+                continue;
+            }
+            P2 p{e[0], e[1]};
+            if (!lv.route.pts.empty() && len(p - lv.route.pts.back()) < 0.5) {
+                r.fail("/route/" + std::to_string(i), "closer than 0.5 to the previous point");
+                continue;
+            }
+            lv.route.pts.push_back(p);
+            lv.route.speed.push_back(e.size() == 3 ? e[2].get<double>() : 0);
+        }
+    if (auto it = doc.find("items"); it != doc.end()) {
+        if (!it->is_array()) r.fail("/items", "expected a list");
+        else lv.items = *it;
+    }
+    if (auto it = doc.find("lamps"); it != doc.end()) {
+        if (!it->is_array()) r.fail("/lamps", "expected a list of [at, side]");
+        else lv.lamps = *it;
+    }
+    if (auto b = doc.find("bay"); b != doc.end()) {
+        if (!b->is_object()) r.fail("/bay", "expected {width, length}");
+        else {
+            lv.bayWidth = r.num(*b, "width", 4.2, "/bay", 2.5, 20);
+            lv.bayLength = r.num(*b, "length", 7.5, "/bay", 4, 30);
+        }
+    }
+    return errors.size() == before;
+}
+
+// Builds the layout. The spawn point is the first child of the first child ("Start" /
+// "SpawnPoint"), which is where the gameplay controller looks for it.
+bool buildLevel(Level& lv, Assets& a, json& out, std::vector<Failure>& errors) {
+    Reader r{lv.recipe, errors};
+    std::size_t before = errors.size();
+    Route& rt = lv.route;
+    double total = rt.length();
+
+    // Items may dig the ground (a bridge's ditch): collect those before sampling heights.
+    for (std::size_t i = 0; i < lv.items.size(); ++i) {
+        const json& it = lv.items[i];
+        if (it.is_object() && it.value("kind", "") == "bridge") {
+            P2 p, d;
+            rt.at(r.num(it, "at", 0, "", 0, total), p, d);
+            double deck = r.num(it, "deck", 10, "", 2, 60);
+            lv.terrain.hills.push_back({p.x, p.z, deck / 2 - 0.5, -r.num(it, "ditch", 1.5, "", 0, 10) / lv.terrain.sy});
+        }
+    }
+    // The mesh file carries the hills rounded; sample from exactly those numbers.
+    for (auto& h : lv.terrain.hills) h = {round3(h.x), round3(h.z), round3(h.radius), round3(h.height)};
+    lv.terrain.base = round3(lv.terrain.base);
+    lv.terrain.build();
+    auto ground = [&](P2 p) { return lv.terrain.height(p.x, p.z); };
+
+    json children = json::array();
+    // Start / SpawnPoint: on the first route point, facing the second.
+    P2 d0 = (rt.pts[1] - rt.pts[0]) * (1 / len(rt.pts[1] - rt.pts[0]));
+    json spawn = node("SpawnPoint", rt.pts[0].x, ground(rt.pts[0]), rt.pts[0].z, yawOf(d0));
+    json start = node("Start", 0, 0, 0);
+    start["children"] = json::array({spawn});
+    children.push_back(start);
+
+    // Ground.
+    json tmesh = {{"shape", "terrain"},
+                  {"size", v3(lv.terrain.sx, lv.terrain.sy, lv.terrain.sz)},
+                  {"resolution", lv.terrain.res},
+                  {"uvScale", json::array({lv.terrain.sx / 8, lv.terrain.sz / 8})},
+                  {"heights", {{"base", round3(lv.terrain.base)}, {"hills", json::array()}}}};
+    for (auto& h : lv.terrain.hills)
+        tmesh["heights"]["hills"].push_back({{"center", json::array({round3(h.x), round3(h.z)})},
+                                             {"radius", round3(h.radius)},
+                                             {"height", round3(h.height)}});
+    std::string tpath = a.mesh(tmesh, lv.groundStem);
+    json terrain = node("Ground", 0, -lv.terrain.base * lv.terrain.sy, 0);
+    terrain["static"] = true;
+    // The collider takes the same samples the mesh loader makes from the hills.
+    json heights = json::array();
+    for (float h : lv.terrain.grid) heights.push_back(std::round(double(h) * 1e5) / 1e5);
+    terrain["components"] = json::array({renderer(tpath, kMatGround),
+                                         {{"type", "TerrainCollider"},
+                                          {"columns", lv.terrain.res},
+                                          {"rows", lv.terrain.res},
+                                          {"size", v3(lv.terrain.sx, lv.terrain.sy, lv.terrain.sz)},
+                                          {"surface", "dirt"},
+                                          {"heights", heights}}});
+    children.push_back(terrain);
+
+    // Course items, by distance along the route and sideways offset (+ is right).
+    json course = node("Course", 0, 0, 0);
+    course["children"] = json::array();
+    int n = 0;
+    for (std::size_t i = 0; i < lv.items.size(); ++i) {
+        const json& it = lv.items[i];
+        std::string at = "/items/" + std::to_string(i);
+        if (!it.is_object() || !it.contains("kind") || !it["kind"].is_string()) { r.fail(at, "expected {kind, at, ...}"); continue; }
+        std::string kind = it["kind"];
+        double s = r.num(it, "at", 0, at, 0, total);
+        double side = r.num(it, "side", 0, at, -100, 100);
+        P2 p, d;
+        rt.at(s, p, d);
+        P2 right = rightOf(d);
+        p = p + right * side;
+        double yaw = yawOf(d) + r.num(it, "turn", 0, at, -180, 180);
+        // Straight pieces must not straddle a bend: they are laid along one stretch.
+        double lo = s, hi = s;
+        if (kind == "ramp") {
+            double l = r.num(it, "length", 5, at, 1, 30);
+            lo = s - l / 2;
+            hi = s + l * 1.5 + r.num(it, "top", 3, at, 0, 30);
+        } else if (kind == "bridge") {
+            double half = r.num(it, "deck", 10, at, 2, 60) / 2 + r.num(it, "ramp", 5, at, 1, 30);
+            lo = s - half;
+            hi = s + half;
+        } else if (kind == "wall" && !it.contains("turn")) {
+            double half = r.num(it, "length", 10, at, 0.5, 200) / 2;
+            lo = s - half;
+            hi = s + half;
+        }
+        if (rt.segmentAt(std::max(0.0, lo)) != rt.segmentAt(std::min(total, hi)) || lo < 0 || hi > total) {
+            r.fail(at + "/at", kind + " runs across a bend or an end of the route; move it along its stretch");
+            continue;
+        }
+        double y = ground(p);
+        std::string nm = kind + std::to_string(++n);
+        auto& list = course["children"];
+        if (kind == "ramp") {
+            // Up, a flat top, and down again.
+            double w = r.num(it, "width", 4, at, 1, 20), h = r.num(it, "height", 0.8, at, 0.1, 5);
+            double l = r.num(it, "length", 5, at, 1, 30), top = r.num(it, "top", 3, at, 0, 30);
+            list.push_back(ramp(a, nm + "_up", p, y, d, w, h, l, true));
+            P2 q = p + d * (l / 2);
+            if (top > 0) {
+                P2 c = q + d * (top / 2);
+                list.push_back(solidBox(a, nm + "_top", c.x, ground(c), c.z, yawOf(d), w, h, top, kMatConcrete));
+            }
+            P2 e = q + d * (top + l / 2);
+            list.push_back(ramp(a, nm + "_down", e, ground(e), d, w, h, l, false));
+        } else if (kind == "bridge") {
+            // Ramps up to a railed deck over a ditch with water in it.
+            double w = r.num(it, "width", 4.2, at, 2, 20), h = r.num(it, "height", 1.0, at, 0.2, 5);
+            double deck = r.num(it, "deck", 10, at, 2, 60), l = r.num(it, "ramp", 5, at, 1, 30);
+            P2 up = p - d * (deck / 2 + l / 2), down = p + d * (deck / 2 + l / 2);
+            list.push_back(ramp(a, nm + "_up", up, ground(up), d, w, h, l, true));
+            list.push_back(ramp(a, nm + "_down", down, ground(down), d, w, h, l, false));
+            json b = node(nm + "_deck", p.x, h - 0.15, p.z, yawOf(d));
+            b["static"] = true;
+            b["components"] = json::array({renderer(a.box(w, 0.3, deck), kMatWood), boxCollider(w, 0.3, deck)});
+            b["children"] = json::array();
+            for (int sgn : {-1, 1}) {
+                json rail = node(sgn < 0 ? "rail_left" : "rail_right", sgn * (w / 2 - 0.1), 0.35, 0);
+                rail["components"] = json::array({renderer(a.box(0.2, 0.4, deck), kMatWood), boxCollider(0.2, 0.4, deck)});
+                b["children"].push_back(rail);
+            }
+            list.push_back(b);
+            json water = node(nm + "_water", p.x, -0.6, p.z, yawOf(d));
+            water["components"] = json::array({renderer(a.box(deck + 4, 0.05, deck + 4), kMatWater, false)});
+            list.push_back(water);
+        } else if (kind == "log") {
+            double rad = r.num(it, "radius", 0.18, at, 0.05, 1.5), l = r.num(it, "length", 5, at, 0.5, 30);
+            json lg = node(nm, p.x, y + rad, p.z);
+            lg["rotation"] = v3(0, yaw, 90);  // lying across the way
+            lg["static"] = true;
+            lg["components"] = json::array({renderer(a.cylinder(rad, l), kMatWood),
+                                            {{"type", "CapsuleCollider"}, {"radius", round3(rad)}, {"height", round3(l)}}});
+            list.push_back(lg);
+        } else if (kind == "rock") {
+            double size = r.num(it, "size", 1.2, at, 0.2, 10);
+            json rk = node(nm, p.x, y + size * 0.3, p.z, yaw);
+            rk["static"] = true;
+            rk["components"] = json::array({renderer(a.sphere(size / 2), kMatRock),
+                                            {{"type", "SphereCollider"}, {"radius", round3(size / 2)}}});
+            list.push_back(rk);
+        } else if (kind == "gate") {
+            // Two posts and a bar overhead: the gap is the clear width between the posts.
+            double gap = r.num(it, "gap", 3.6, at, 1.5, 20), ph = r.num(it, "height", 2.2, at, 0.5, 6);
+            for (int sgn : {-1, 1}) {
+                P2 q = p + right * (sgn * (gap / 2 + 0.2));
+                list.push_back(solidBox(a, nm + (sgn < 0 ? "_left" : "_right"), q.x, ground(q), q.z, yawOf(d), 0.4, ph, 0.4, kMatStripe));
+            }
+            json bar = node(nm + "_bar", p.x, y + ph + 0.1, p.z, yawOf(d));
+            bar["static"] = true;
+            bar["components"] = json::array({renderer(a.box(gap + 0.8, 0.2, 0.3), kMatStripe)});
+            list.push_back(bar);
+        } else if (kind == "wall") {
+            double l = r.num(it, "length", 10, at, 0.5, 200), h = r.num(it, "height", 1.2, at, 0.2, 10);
+            double t = r.num(it, "thickness", 0.4, at, 0.1, 5);
+            // Runs along the route unless turned; centred on its placement.
+            list.push_back(solidBox(a, nm, p.x, y, p.z, yaw, t, h, l, kMatConcrete));
+        } else {
+            r.fail(at + "/kind", "unknown kind '" + kind + "' (expected ramp, bridge, log, rock, gate, wall)");
+        }
+    }
+    children.push_back(course);
+
+    // Parking bay at the end of the route: walls on three sides, stripes, and the finish
+    // trigger in its back half so the vehicle has to drive all the way in.
+    P2 end = rt.pts.back(), dl = (end - rt.pts[rt.pts.size() - 2]) * (1 / len(end - rt.pts[rt.pts.size() - 2]));
+    double bw = lv.bayWidth, bl = lv.bayLength;
+    P2 centre = end - dl * (bl / 2 - 1.6);  // the last waypoint lies 1.6 from the back wall
+    json bay = node("Bay", centre.x, ground(centre), centre.z, yawOf(dl));
+    bay["children"] = json::array();
+    auto bayBox = [&](const std::string& name, double x, double z, double sx, double sy, double sz, const char* mat, bool solid) {
+        json b = node(name, x, sy / 2, z);
+        b["static"] = true;
+        b["components"] = json::array({renderer(a.box(sx, sy, sz), mat)});
+        if (solid) b["components"].push_back(boxCollider(sx, sy, sz));
+        bay["children"].push_back(b);
+    };
+    bayBox("wall_back", 0, bl / 2 + 0.2, bw + 0.8, 0.7, 0.4, kMatConcrete, true);
+    bayBox("wall_left", -(bw / 2 + 0.2), 0, 0.4, 0.7, bl, kMatConcrete, true);
+    bayBox("wall_right", bw / 2 + 0.2, 0, 0.4, 0.7, bl, kMatConcrete, true);
+    bayBox("stripe_front", 0, -bl / 2, bw, 0.03, 0.15, kMatStripe, false);
+    bayBox("pad", 0, 0, bw, 0.02, bl, kMatConcrete, false);
+    json fin = node("finish", 0, 1.0, bl / 4);
+    fin["components"] = json::array({boxCollider(bw - 0.6, 2.0, bl / 2 - 0.5, true)});
+    bay["children"].push_back(fin);
+    children.push_back(bay);
+
+    // Lamps: poles with a point light on top. By day the controller switches them off.
+    json lamps = node("Lamps", 0, 0, 0);
+    lamps["children"] = json::array();
+    for (std::size_t i = 0; i < lv.lamps.size(); ++i) {
+        const json& l = lv.lamps[i];
+        std::string at = "/lamps/" + std::to_string(i);
+        if (!l.is_array() || l.size() != 2 || !l[0].is_number() || !l[1].is_number()) { r.fail(at, "expected [at, side]"); continue; }
+        P2 p, d;
+        rt.at(std::clamp(l[0].get<double>(), 0.0, total), p, d);
+        p = p + rightOf(d) * l[1].get<double>();
+        json pole = node("Lamp" + std::to_string(i + 1), p.x, ground(p), p.z);
+        pole["static"] = true;
+        json body = node("pole", 0, 2.25, 0);
+        body["components"] = json::array({renderer(a.cylinder(0.08, 4.5), kMatPole)});
+        json head = node("head", 0, 4.55, 0);
+        head["components"] = json::array({renderer(a.sphere(0.22), kMatLamp, false)});
+        json light = node("light", 0, 4.3, 0);
+        light["components"] = json::array({{{"type", "Light"}, {kLightKindKey, "point"}, {"color", "#ffd9a0"},
+                                             {"intensity", 2.0}, {"range", 16}}});
+        pole["children"] = json::array({body, head, light});
+        lamps["children"].push_back(pole);
+    }
+    children.push_back(lamps);
+
+    // Route: the waypoints a route driver follows, at the ground.
+    json route = node("Route", 0, 0, 0);
+    route["children"] = json::array();
+    for (std::size_t i = 0; i < rt.pts.size(); ++i) {
+        json wp = node("WP" + std::to_string(i), rt.pts[i].x, ground(rt.pts[i]) + 0.5, rt.pts[i].z);
+        if (rt.speed[i] > 0) wp["components"] = json::array({{{"type", "Waypoint"}, {"speed", round3(rt.speed[i])}}});
+        route["children"].push_back(wp);
+    }
+    children.push_back(route);
+
+    out = {{"name", lv.name},
+           {"components", json::array({{{"type", "LevelData"}, {"route", "/Route"}, {"timeLimit", lv.timeLimit}}})},
+           {"children", children}};
+    return errors.size() == before;
+}
+
+// Two-space indentation with short arrays of numbers kept on one line, so a layout
+// reads and diffs like hand-written data.
+void dumpTo(const json& j, std::string& out, int depth) {
+    auto pad = [&](int d) { out.append(static_cast<std::size_t>(d) * 2, ' '); };
+    bool flatArray = j.is_array() && std::all_of(j.begin(), j.end(), [](const json& e) { return e.is_primitive(); });
+    if (j.is_object() && !j.empty()) {
+        out += "{\n";
+        std::size_t i = 0;
+        for (auto it = j.begin(); it != j.end(); ++it, ++i) {
+            pad(depth + 1);
+            out += json(it.key()).dump() + ": ";
+            dumpTo(it.value(), out, depth + 1);
+            out += i + 1 < j.size() ? ",\n" : "\n";
+        }
+        pad(depth);
+        out += "}";
+    } else if (flatArray && j.size() > 24) {
+        // Long runs of numbers (terrain heights): twenty to a line.
+        out += "[\n";
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            if (i % 20 == 0) pad(depth + 1);
+            out += j[i].dump();
+            out += i + 1 < j.size() ? (i % 20 == 19 ? ",\n" : ", ") : "\n";
+        }
+        pad(depth);
+        out += "]";
+    } else if (j.is_array() && !j.empty() && !flatArray) {
+        out += "[\n";
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            pad(depth + 1);
+            dumpTo(j[i], out, depth + 1);
+            out += i + 1 < j.size() ? ",\n" : "\n";
+        }
+        pad(depth);
+        out += "]";
+    } else {
+        out += j.dump(-1, ' ', false);
+        if (flatArray) {
+            // json's own compact form has no spaces after commas.
+            std::string spaced;
+            for (char c : out.substr(out.rfind('[')))
+                spaced += c == ',' ? std::string(", ") : std::string(1, c);
+            out.erase(out.rfind('['));
+            out += spaced;
+        }
+    }
+}
+
+std::string dump(const json& j) {
+    std::string out;
+    dumpTo(j, out, 0);
+    return out + "\n";
+}
+
+bool sameFile(const fs::path& p, const std::string& text) {
+    std::ifstream f(p, std::ios::binary);
+    if (!f) return false;
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str() == text;
+}
+
+// Tileable value noise in a few octaves, tinted between two colours: ground that reads
+// as dirt, grass or gravel from the driver's seat without any artwork.
+int writeGroundTextures(const fs::path& content) {
+    struct Kind { const char* name; unsigned char a[3], b[3]; int cells; std::uint32_t seed; };
+    const Kind kinds[] = {{"dirt", {96, 72, 48}, {150, 118, 82}, 8, 11},
+                          {"grass", {58, 84, 38}, {104, 132, 64}, 16, 23},
+                          {"gravel", {92, 90, 86}, {158, 154, 146}, 32, 37}};
+    const int n = 256;
+    fs::create_directories(content / "textures/ground");
+    for (const Kind& k : kinds) {
+        auto lattice = [&](int x, int y, int cells, std::uint32_t seed) {
+            std::uint32_t h = std::uint32_t(x % cells) * 73856093u ^ std::uint32_t(y % cells) * 19349663u ^ seed * 83492791u;
+            h ^= h >> 13;
+            h *= 0x5bd1e995u;
+            h ^= h >> 15;
+            return (h & 0xffff) / 65535.0;
+        };
+        auto noise = [&](double u, double v, int cells, std::uint32_t seed) {
+            double x = u * cells, y = v * cells;
+            int x0 = int(x), y0 = int(y);
+            double tx = x - x0, ty = y - y0;
+            tx = tx * tx * (3 - 2 * tx);
+            ty = ty * ty * (3 - 2 * ty);
+            double a = lattice(x0, y0, cells, seed), b = lattice(x0 + 1, y0, cells, seed);
+            double c = lattice(x0, y0 + 1, cells, seed), d = lattice(x0 + 1, y0 + 1, cells, seed);
+            return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
+        };
+        std::vector<unsigned char> px(static_cast<std::size_t>(n * n * 3));
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                double u = double(x) / n, v = double(y) / n, t = 0, w = 0.5;
+                for (int o = 0; o < 4; ++o, w *= 0.5) t += w * noise(u, v, k.cells << o, k.seed + o);
+                t = std::clamp(t / 0.9375, 0.0, 1.0);
+                for (int c = 0; c < 3; ++c)
+                    px[static_cast<std::size_t>((y * n + x) * 3 + c)] = static_cast<unsigned char>(k.a[c] + (k.b[c] - k.a[c]) * t);
+            }
+        fs::path out = content / "textures/ground" / (std::string(k.name) + ".png");
+        if (!stbi_write_png(out.c_str(), n, n, 3, px.data(), n * 3)) {
+            std::fprintf(stderr, "levelgen: cannot write %s\n", out.c_str());
+            return 1;
+        }
+    }
+    std::printf("levelgen: 3 ground textures\n");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool check = false, textures = false;
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        std::string s = argv[i];
+        if (s == "--check") check = true;
+        else if (s == "--textures") textures = true;
+        else args.push_back(s);
+    }
+    if (textures && args.size() == 1) return writeGroundTextures(args[0]);
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: levelgen [--check] RECIPE_DIR CONTENT_DIR | levelgen --textures CONTENT_DIR\n");
+        return 2;
+    }
+    fs::path recipes = args[0], content = args[1];
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(recipes, ec))
+        if (e.path().extension() == ".json") files.push_back(e.path());
+    if (ec) { std::fprintf(stderr, "levelgen: %s: %s\n", recipes.c_str(), ec.message().c_str()); return 2; }
+    std::sort(files.begin(), files.end());
+
+    std::vector<Failure> errors;
+    Assets assets;
+    std::set<int> numbers;
+    for (auto& f : files) {
+        Level lv;
+        if (!parseRecipe(f, lv, errors)) continue;
+        if (!numbers.insert(lv.number).second) { errors.push_back({f.filename().string() + ": /number", "level " + std::to_string(lv.number) + " is made twice"}); continue; }
+        json out;
+        if (buildLevel(lv, assets, out, errors)) assets.files[lv.file] = out;
+    }
+    for (auto& e : errors) std::fprintf(stderr, "%s: %s\n", e.where.c_str(), e.what.c_str());
+    if (!errors.empty()) return 1;  // nothing written: a bad recipe loses no layout
+
+    int stale = 0;
+    for (auto& [rel, doc] : assets.files) {
+        fs::path p = content / rel;
+        std::string text = dump(doc);
+        if (sameFile(p, text)) continue;
+        if (check) {
+            std::fprintf(stderr, "levelgen: %s is not what its recipe makes\n", rel.c_str());
+            ++stale;
+            continue;
+        }
+        fs::create_directories(p.parent_path());
+        std::ofstream o(p, std::ios::binary);
+        o << text;
+        if (!o) { std::fprintf(stderr, "levelgen: cannot write %s\n", p.c_str()); return 1; }
+    }
+    if (!check) std::printf("levelgen: %zu levels, %zu files\n", numbers.size(), assets.files.size());
+    return stale ? 1 : 0;
+}
