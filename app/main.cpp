@@ -19,6 +19,7 @@
 #include "runtime/render/window.h"
 #include "runtime/core/validate.h"
 #include "runtime/runtime.h"
+#include "runtime/services/ads/ads_system.h"
 #include "runtime/services/script.h"
 
 namespace {
@@ -34,6 +35,8 @@ const char* kUsage =
     "  --frames N          stop after N frames\n"
     "  --seed N            seed of every random draw (default 1)\n"
     "  --script FILE       play a script of timed lines (see README)\n"
+    "  --ads FILE          settings of the simulated ad networks (default:\n"
+    "                      config/ads.json of the content folder)\n"
     "  --window WxH        window size in pixels (default 1280x720); headless, the screen size\n"
     "  --fullscreen        start full screen (F11 toggles)\n"
     "  --no-vsync          do not wait for the display; the target frame rate still caps\n"
@@ -49,7 +52,7 @@ struct Args {
     bool windowSizeGiven = false, fullscreen = false, vsync = true;
     std::string scene, screenshot;
     bool headless = false, logScenes = false, validate = false, help = false;
-    std::string dataDir, contentDir, script;
+    std::string dataDir, contentDir, script, ads;
     double frameDt = 1.0 / 60.0;
     double seconds = -1;
     long long frames = -1;
@@ -79,6 +82,7 @@ bool parseArgs(int argc, char** argv, Args& a, std::string& err) {
         else if (s == "--data-dir") { const char* v = value("a folder"); if (!v) return false; a.dataDir = v; }
         else if (s == "--content") { const char* v = value("a folder"); if (!v) return false; a.contentDir = v; }
         else if (s == "--script") { const char* v = value("a file"); if (!v) return false; a.script = v; }
+        else if (s == "--ads") { const char* v = value("a file"); if (!v) return false; a.ads = v; }
         else if (s == "--fullscreen") a.fullscreen = true;
         else if (s == "--no-vsync") a.vsync = false;
         else if (s == "--scene") { const char* v = value("a scene file"); if (!v) return false; a.scene = v; }
@@ -199,6 +203,10 @@ int main(int argc, char** argv) {
     if (a.validate) {
         std::string content = a.contentDir.empty() ? rb::defaultContentDir() : a.contentDir;
         std::vector<rb::LoadError> errors = rb::validateContent(content);
+        std::vector<rb::LoadError> adsErrors;
+        if (a.ads.empty()) rb::loadContentAdsConfig(content, adsErrors);
+        else rb::loadAdsConfig(a.ads, adsErrors);
+        errors.insert(errors.end(), adsErrors.begin(), adsErrors.end());
         for (auto& e : errors) std::printf("%s\n", e.str().c_str());
         if (errors.empty()) std::printf("content is valid\n");
         return errors.empty() ? 0 : 1;
@@ -254,6 +262,13 @@ int main(int argc, char** argv) {
         }
         script = runner.get();
         engine.addSystemFirst(std::move(runner));
+    }
+    if (!a.ads.empty()) {
+        std::vector<rb::LoadError> adsErrors;
+        rb::AdsConfig ads = rb::loadAdsConfig(a.ads, adsErrors);
+        for (auto& e : adsErrors) std::fprintf(stderr, "ridgeback: %s\n", e.str().c_str());
+        if (!adsErrors.empty()) return 2;
+        engine.system<rb::AdsSystem>()->configure(std::move(ads), {});
     }
     std::vector<rb::LoadError> errors;
     bool started = engine.start(errors);

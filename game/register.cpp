@@ -1,5 +1,6 @@
 #include "game/register.h"
 
+#include "game/ads/AdsManager.h"
 #include "game/cameras/BonnetCam.h"
 #include "game/cameras/CamSelecter.h"
 #include "game/cameras/CameraFollow.h"
@@ -20,4 +21,5 @@ void registerGameTypes() {
     rb::registerComponent<CamSelecter>("CamSelecter");
     rb::registerComponent<BonnetCam>("BonnetCam");
     rb::registerComponent<CameraShake>("CameraShake");
+    rb::registerComponent<AdsManager>("AdsManager");
 }

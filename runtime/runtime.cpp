@@ -1,6 +1,8 @@
 #include "runtime/runtime.h"
 
 #include "runtime/input/input_state.h"
+#include "runtime/services/ads/ads_system.h"
+#include "runtime/services/analytics/analytics_log.h"
 #include "runtime/services/links.h"
 #include "runtime/render/registry.h"
 #include "runtime/render/render_system.h"
@@ -40,6 +42,8 @@ void registerRuntimeTypes() {
 #ifdef RB_WITH_rb_audio
     registerAudioTypes();
 #endif
+    registerAdTypes();
+    registerAdScriptVerbs();
 #ifdef RB_WITH_rb_packages
     registerPackageTypes();
 #endif
@@ -83,6 +87,15 @@ std::unique_ptr<Runtime> Runtime::create(const RuntimeOptions& opt, std::string&
     if (cfg.headless) audioOpt.preferDevice = false;
     rt->engine_->addSystem(std::make_unique<AudioSystem>(audioOpt));
 #endif
+    // Ads: content/config/ads.json; the app may configure() another file before start.
+    std::vector<LoadError> adsErrors;
+    AdsConfig adsConfig = loadContentAdsConfig(cfg.contentDir, adsErrors);
+    auto ads = std::make_unique<AdsSystem>(std::move(adsConfig), std::move(adsErrors), cfg.seed, cfg.headless);
+    setActiveAds(ads.get());
+    rt->engine_->addSystem(std::move(ads));
+    auto analytics = std::make_unique<AnalyticsLog>(cfg.dataDir);
+    setActiveAnalytics(analytics.get());
+    rt->engine_->addSystem(std::move(analytics));
     return rt;
 }
 

@@ -1,0 +1,335 @@
+// The primary network's controller components, on top of the simulated network.
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/analytics.h"
+#include "platform/engine/time.h"
+#include "runtime/services/ads/ads_system.h"
+
+namespace rb {
+
+namespace {
+
+AdsSystem& network() {
+    AdsSystem* a = activeAds();
+    if (!a) {
+        std::fputs("an ad controller ran before the runtime set up the ad networks\n", stderr);
+        std::abort();
+    }
+    return *a;
+}
+
+const std::string kNoAdUnit;
+
+void log(const std::string& s) { logDebug("ads", s); }
+
+// A controller under a node being destroyed (a later copy of the ad objects) asks for
+// nothing in its last frame.
+bool goingAway(const Node& n) {
+    for (const Node* p = &n; p; p = p->parent())
+        if (p->destroying()) return true;
+    return false;
+}
+
+}  // namespace
+
+const char* adPositionName(AdPosition p) {
+    switch (p) {
+        case AdPosition::Top: return "top";
+        case AdPosition::Bottom: return "bottom";
+        case AdPosition::TopLeft: return "top-left";
+        case AdPosition::BottomLeft: return "bottom-left";
+        case AdPosition::BottomRight: return "bottom-right";
+    }
+    return "?";
+}
+
+bool adPositionFromName(std::string_view n, AdPosition& out) {
+    for (AdPosition p : {AdPosition::Top, AdPosition::Bottom, AdPosition::TopLeft, AdPosition::BottomLeft,
+                         AdPosition::BottomRight})
+        if (n == adPositionName(p)) {
+            out = p;
+            return true;
+        }
+    return false;
+}
+
+const char* adFormatName(AdFormat f) {
+    switch (f) {
+        case AdFormat::Banner: return "banner";
+        case AdFormat::Interstitial: return "interstitial";
+        case AdFormat::Rewarded: return "rewarded";
+        case AdFormat::RewardedInterstitial: return "rewarded-interstitial";
+        case AdFormat::AppOpen: return "app-open";
+    }
+    return "?";
+}
+
+const char* adErrorCodeName(AdErrorCode c) {
+    switch (c) {
+        case AdErrorCode::Internal: return "internal";
+        case AdErrorCode::InvalidRequest: return "invalid-request";
+        case AdErrorCode::NoFill: return "no-fill";
+        case AdErrorCode::NotReady: return "not-ready";
+        case AdErrorCode::AlreadyShowing: return "already-showing";
+        case AdErrorCode::PlayerError: return "player-error";
+    }
+    return "?";
+}
+
+const char* adapterStateName(AdapterStatus::State s) { return s == AdapterStatus::State::Ready ? "Ready" : "NotReady"; }
+
+const char* bannerSlotName(BannerSlot s) {
+    switch (s) {
+        case BannerSlot::Small: return "small";
+        case BannerSlot::Small2: return "small2";
+        case BannerSlot::GamePlay: return "gameplay";
+        case BannerSlot::Large: return "large";
+    }
+    return "?";
+}
+
+AdSize bannerSlotSize(BannerSlot s) { return s == BannerSlot::Large ? kAdSizeMediumRectangle : kAdSizeBanner; }
+
+const char* videoAdsInitErrorName(VideoAdsInitError e) {
+    switch (e) {
+        case VideoAdsInitError::Internal: return "internal";
+        case VideoAdsInitError::InvalidArgument: return "invalid-argument";
+        case VideoAdsInitError::NetworkUnavailable: return "network-unavailable";
+    }
+    return "?";
+}
+const char* videoAdsLoadErrorName(VideoAdsLoadError e) {
+    switch (e) {
+        case VideoAdsLoadError::NotInitialized: return "not-initialized";
+        case VideoAdsLoadError::Internal: return "internal";
+        case VideoAdsLoadError::InvalidArgument: return "invalid-argument";
+        case VideoAdsLoadError::NoFill: return "no-fill";
+        case VideoAdsLoadError::Timeout: return "timeout";
+    }
+    return "?";
+}
+const char* videoAdsShowErrorName(VideoAdsShowError e) {
+    switch (e) {
+        case VideoAdsShowError::NotInitialized: return "not-initialized";
+        case VideoAdsShowError::NotReady: return "not-ready";
+        case VideoAdsShowError::AlreadyShowing: return "already-showing";
+        case VideoAdsShowError::PlayerError: return "player-error";
+        case VideoAdsShowError::InvalidArgument: return "invalid-argument";
+    }
+    return "?";
+}
+const char* videoAdsCompletionName(VideoAdsCompletionState s) {
+    switch (s) {
+        case VideoAdsCompletionState::Completed: return "completed";
+        case VideoAdsCompletionState::Skipped: return "skipped";
+        case VideoAdsCompletionState::Unknown: return "unknown";
+    }
+    return "?";
+}
+
+// ---- full-screen controllers ----
+
+bool FullScreenAd::canShowAd() const { return !shown_ && time().unscaledTime() < expiresAt_; }
+
+const char* FullScreenAdController::label() const {
+    switch (format_) {
+        case AdFormat::Interstitial: return "Interstitial ad";
+        case AdFormat::Rewarded: return "Rewarded ad";
+        case AdFormat::RewardedInterstitial: return "Rewarded interstitial ad";
+        case AdFormat::AppOpen: return "App open ad";
+        case AdFormat::Banner: break;
+    }
+    return "Ad";
+}
+
+const std::string& FullScreenAdController::adUnitId() const { return adUnit_ ? *adUnit_ : kNoAdUnit; }
+
+void FullScreenAdController::loadAd() {
+    held_ = false;
+    log(std::string("Loading the ") + adFormatName(format_) + " ad.");
+    pending_ = network().requestLoad(*this, format_, adUnitId());
+}
+
+void FullScreenAdController::showAd() {
+    if (held_ && ad_.canShowAd() && mayShow()) {
+        log(std::string("Showing ") + label() + ".");
+        ad_.shown_ = true;
+        showing_ = true;
+        showTicket_ = ad_.ticket_;
+        network().present(*this, ad_.ticket_, format_, ad_.valueMicros_);
+    } else {
+        log(std::string(label()) + " is not ready yet.");
+    }
+}
+
+void FullScreenAdController::destroyAd() {
+    if (held_) log(std::string("Destroying ") + label() + ".");
+    held_ = false;
+}
+
+void FullScreenAdController::onDestroy() {
+    held_ = false;
+    pending_ = 0;
+}
+
+void FullScreenAdController::handleNetworkEvent(const AdNetworkEvent& e) {
+    using K = AdNetworkEvent::Kind;
+    if (e.kind == K::Loaded || e.kind == K::LoadFailed) {
+        if (e.ticket != pending_) return;  // a request that was replaced
+        pending_ = 0;
+        if (e.kind == K::LoadFailed) {
+            log(std::string(label()) + " failed to load an ad with error: " + std::string(e.error.message));
+            return;
+        }
+        ad_ = FullScreenAd{};
+        ad_.format_ = format_;
+        ad_.adUnit_ = adUnitId();
+        ad_.loadedAt_ = time().unscaledTime();
+        ad_.expiresAt_ = ad_.loadedAt_ + e.lifetime;
+        ad_.ticket_ = e.ticket;
+        ad_.valueMicros_ = e.value.valueMicros;
+        ad_.test_ = e.testAd;
+        held_ = true;
+        log(std::string(label()) + " loaded" + (e.testAd ? " (test ad)." : "."));
+        return;
+    }
+    if (e.ticket != showTicket_) return;
+    switch (e.kind) {
+        case K::Opened: log(std::string(label()) + " full screen content opened."); break;
+        case K::Impression:
+            log(std::string(label()) + " recorded an impression.");
+            afterImpression();
+            break;
+        case K::Paid:
+            log(std::string(label()) + " paid " + std::to_string(e.value.valueMicros) + " " +
+                std::string(e.value.currency) + " micros.");
+            break;
+        case K::Clicked: log(std::string(label()) + " was clicked."); break;
+        case K::Reward:
+            log(std::string(label()) + " granted a reward: " + std::string(e.reward.type) + " " +
+                std::to_string(e.reward.amount) + ".");
+            if (onUserEarnedReward) onUserEarnedReward(e.reward);
+            break;
+        case K::Closed:
+            showing_ = false;
+            log(std::string(label()) + " full screen content closed.");
+            afterClosed();
+            if (onAdClosed) onAdClosed();
+            break;
+        case K::ShowFailed:
+            showing_ = false;
+            log(std::string(label()) + " failed to open full screen content with error: " + std::string(e.error.message));
+            afterShowFailed();
+            if (onAdShowFailed) onAdShowFailed(e.error);
+            break;
+        case K::Loaded:
+        case K::LoadFailed: break;
+    }
+}
+
+void InterstitialController::afterImpression() {
+    const FullScreenAd* a = ad();
+    AdImpression imp;
+    imp.network = "primary";
+    imp.format = adFormatName(AdFormat::Interstitial);
+    imp.adUnit = a ? std::string_view(a->adUnitId()) : std::string_view(adUnitId());
+    imp.valueMicros = a ? a->valueMicros() : 0;
+    imp.currency = network().config().primary.currency;
+    measurement().trackAdImpression(imp);
+}
+
+// ---- app open ----
+
+namespace {
+Sequence showAfterForeground(AppOpenController* c) {
+    co_await realSeconds(0.2f);  // the app's own resume comes first
+    c->showAd();
+}
+}  // namespace
+
+bool AppOpenController::mayShow() const {
+    const FullScreenAd* a = ad();
+    return a && time().unscaledTime() - a->loadedAt() < network().appOpenMaxAge();
+}
+
+void AppOpenController::onFrame() {
+    if (loadWhenStarted && !firstLoadAsked_ && network().initialized() && !goingAway(node())) {
+        firstLoadAsked_ = true;
+        loadAd();
+    }
+}
+
+void AppOpenController::onFocus(bool focused) {
+    if (!focused) return;
+    stopSequence(foreground_);
+    foreground_ = startSequence(showAfterForeground(this));
+}
+
+void AppOpenController::describe(TypeBuilder<AppOpenController>& t) {
+    t.field("loadWhenStarted", &AppOpenController::loadWhenStarted);
+}
+
+// ---- banners ----
+
+void BannerController::showBanner(BannerSlot slot, AdPosition position) {
+    const int i = static_cast<int>(slot);
+    View& v = views_[i];
+    if (v.exists) log(std::string("Destroying banner view (") + bannerSlotName(slot) + ").");
+    v = View{};
+    v.exists = true;
+    v.position = position;
+    v.size = bannerSlotSize(slot);
+    if (sources_[i]) v.adUnitId = *sources_[i];
+    log(std::string("Creating banner view (") + bannerSlotName(slot) + ") at " + adPositionName(position) + ".");
+    v.ticket = network().requestLoad(*this, AdFormat::Banner, v.adUnitId);
+}
+
+void BannerController::destroyBanner(BannerSlot slot) {
+    View& v = views_[static_cast<int>(slot)];
+    if (!v.exists) return;
+    log(std::string("Destroying banner view (") + bannerSlotName(slot) + ").");
+    v = View{};
+}
+
+void BannerController::onDestroy() {
+    for (auto& v : views_) v = View{};
+}
+
+void BannerController::handleNetworkEvent(const AdNetworkEvent& e) {
+    int i = 0;
+    while (i < kBannerSlotCount && !(views_[i].exists && views_[i].ticket == e.ticket)) ++i;
+    if (i == kBannerSlotCount) return;  // that banner was destroyed or replaced
+    View& v = views_[i];
+    const std::string name = std::string("Banner view (") + bannerSlotName(static_cast<BannerSlot>(i)) + ")";
+    using K = AdNetworkEvent::Kind;
+    switch (e.kind) {
+        case K::Loaded:
+            v.loaded = true;
+            log(name + " loaded an ad" + (e.testAd ? " (test ad)." : "."));
+            break;
+        case K::LoadFailed:
+            v.failed = true;
+            log(name + " failed to load an ad with error: " + std::string(e.error.message));
+            break;
+        case K::Impression: log(name + " recorded an impression."); break;
+        case K::Paid:
+            log(name + " paid " + std::to_string(e.value.valueMicros) + " " + std::string(e.value.currency) + " micros.");
+            break;
+        case K::Clicked: log(name + " was clicked."); break;
+        case K::Opened: log(name + " full screen content opened."); break;
+        case K::Closed: log(name + " full screen content closed."); break;
+        case K::Reward:
+        case K::ShowFailed: break;
+    }
+}
+
+void registerAdTypes() {
+    registerComponent<BannerController>("BannerController");
+    registerComponent<InterstitialController>("InterstitialController");
+    registerComponent<RewardedController>("RewardedController");
+    registerComponent<RewardedInterstitialController>("RewardedInterstitialController");
+    registerComponent<AppOpenController>("AppOpenController");
+}
+
+}  // namespace rb
