@@ -252,7 +252,6 @@ void RenderSystem::collectLights(Vec3 eye) {
 void RenderSystem::render() {
     auto t0 = std::chrono::steady_clock::now();
     RenderRegistry& reg = renderRegistry();
-    validateBatches();
     if (headless_ || initFailed_) {
         for (ReflectionProbe* p : reg.probes)
             if (p->pending_) { p->pending_ = false; ++p->renders_; }
@@ -262,6 +261,7 @@ void RenderSystem::render() {
     if (initFailed_) return;
     stats_.drawCalls = stats_.visible = stats_.culled = 0;
     gpu_->time = time().unscaledTime();
+    validateBatches();
 
     sorted_.assign(reg.cameras.begin(), reg.cameras.end());
     std::stable_sort(sorted_.begin(), sorted_.end(), [](Camera* a, Camera* b) {
