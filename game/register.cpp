@@ -8,6 +8,8 @@
 #include "game/flow/LevelData.h"
 #include "game/flow/PanelPop.h"
 #include "game/flow/introLoader.h"
+#include "game/vehicle/CarController.h"
+#include "game/vehicle/RunningGear.h"
 #include "platform/engine.h"
 
 void registerGameTypes() {
@@ -15,6 +17,10 @@ void registerGameTypes() {
     if (done) return;
     done = true;
     rb::registerComponent<introLoader>("introLoader");
+    rb::registerComponent<CarController>("CarController");
+    rb::registerComponent<Differential>("Differential");
+    rb::registerComponent<CenterDifferential>("CenterDifferential");
+    rb::registerComponent<SuspensionSystem>("SuspensionSystem");
     rb::registerComponent<LevelData>("LevelData");
     rb::registerComponent<PanelPop>("PanelPop");
     rb::registerComponent<CameraFollow>("CameraFollow");
