@@ -8,8 +8,10 @@
 #include "game/flow/LevelData.h"
 #include "game/flow/PanelPop.h"
 #include "game/flow/introLoader.h"
-#include "game/vehicle/CarController.h"
-#include "game/vehicle/RunningGear.h"
+#include "game/menu/MainMenu.h"
+#include "game/menu/PanelSwitch.h"
+#include "game/menu/garageOrbit.h"
+#include "game/menu/menu_probes.h"
 #include "platform/engine.h"
 
 void registerGameTypes() {
@@ -17,10 +19,11 @@ void registerGameTypes() {
     if (done) return;
     done = true;
     rb::registerComponent<introLoader>("introLoader");
-    rb::registerComponent<CarController>("CarController");
-    rb::registerComponent<Differential>("Differential");
-    rb::registerComponent<CenterDifferential>("CenterDifferential");
-    rb::registerComponent<SuspensionSystem>("SuspensionSystem");
+    rb::registerComponent<MainMenu>("MainMenu");
+    rb::registerComponent<PanelSwitch>("PanelSwitch");
+    rb::registerComponent<garageOrbit>("garageOrbit");
+    rb::registerComponent<PinchZoom>("PinchZoom");
+    registerMenuProbes();
     rb::registerComponent<LevelData>("LevelData");
     rb::registerComponent<PanelPop>("PanelPop");
     rb::registerComponent<CameraFollow>("CameraFollow");

@@ -7,14 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "game/ads/RewardSink.h"
 #include "platform/engine.h"
+#include "platform/engine/audio.h"
 #include "platform/engine/ui.h"
 
-namespace rb {
-class AudioMixer;
-}
-
-class MainMenu : public rb::Component {
+class MainMenu : public rb::Component, public MenuRewardSink {
 public:
     MainMenu();
 
@@ -95,12 +93,17 @@ public:
     void ShowBanner2(bool value);
     void ShowLargeBanner(bool value);
     void Delaybanner();
+    void banner();  ///< what Delaybanner runs: the top banner again
 
     // Leaving for the gameplay scene.
     void _change_scene();
     void LoadScene();
     rb::Sequence _change_sceneAsync();
-    void ChangeSceneAsync();  ///< starts _change_sceneAsync from a button
+    void startChangeSceneAsync();  ///< button form of _change_sceneAsync
+
+    // The loading bar's step and label, on their own so their rounding can be checked.
+    static float loadingBarStep(float fill, float progress, float dt);
+    static void loadingText(float fill, bool done, std::string& out);
 
     // Level selection.
     void UnlockLevels();
@@ -111,6 +114,11 @@ public:
     void _load_vehicle(std::string name);
     void BUY();
 
+    // What the ad manager reaches in the live menu.
+    rb::Node* RewardPanel() const override { return RewadPanel; }
+    rb::Node* MenuPanel() const override { return menu_panel; }
+    void LevelReward() override;
+
     static void describe(rb::TypeBuilder<MainMenu>& t);
 
 private:
@@ -119,6 +127,6 @@ private:
     static bool open(const rb::Node* n) { return n && n->activeSelf(); }
     static void setActive(rb::Node* n, bool on) { if (n) n->setActive(on); }
 
-    int shownCash_ = -1;       ///< balance the coin label shows; -1 before the first write
-    std::string coinScratch_;  ///< reused text buffer for the coin label
+    // Parses the selected control's name as a 0-based level index.
+    bool selectedLevelIndex(int& index) const;
 };

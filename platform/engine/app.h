@@ -1,5 +1,6 @@
 #pragma once
 // The application around the game: quitting, links, the data folder, the log.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,5 +31,9 @@ public:
     virtual bool focused() const = 0;
 };
 App& app();
+
+// Game state that scripted runs print with `print NAME` when no node shows it: fields
+// returns the probe's JSON fields, e.g. "\"vehicle\":3".
+void registerGameProbe(const std::string& name, std::function<std::string()> fields);
 
 }  // namespace rb

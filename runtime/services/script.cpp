@@ -20,7 +20,20 @@ std::map<std::string, ScriptProbe>& probes() {
     static std::map<std::string, ScriptProbe> p;
     return p;
 }
+std::vector<std::function<bool()>>& continuations() {
+    static std::vector<std::function<bool()>> c;
+    return c;
+}
 }  // namespace
+
+void continueScript(std::function<bool()> step) { continuations().push_back(std::move(step)); }
+
+void registerGameProbe(const std::string& name, std::function<std::string()> fields) {
+    registerScriptProbe(name, [name, fields = std::move(fields)](const ScriptContext& c) {
+        c.probe(name, fields());
+        return true;
+    });
+}
 
 void registerScriptVerb(const std::string& verb, ScriptVerb v) { verbs()[verb] = std::move(v); }
 void registerScriptProbe(const std::string& name, ScriptProbe p) { probes()[name] = std::move(p); }
@@ -124,7 +137,19 @@ void ScriptRunner::runDue(double now) {
     }
 }
 
-void ScriptRunner::readInput() { runDue(time().unscaledTime()); }
+void ScriptRunner::readInput() {
+    // Actions begun earlier first, so a verb due this frame sees their latest state.
+    auto& c = continuations();
+    std::size_t n = c.size();
+    for (std::size_t i = 0; i < n;) {
+        if (c[i]()) { ++i; continue; }
+        c.erase(c.begin() + static_cast<std::ptrdiff_t>(i));
+        --n;
+    }
+    runDue(time().unscaledTime());
+}
+
+bool ScriptRunner::finished() const { return next_ >= lines_.size() && continuations().empty(); }
 
 namespace {
 
@@ -142,6 +167,7 @@ InputState* inputState() { return Engine::current()->system<InputState>(); }
 }  // namespace
 
 void registerCoreScriptVerbs() {
+    registerDragScriptVerb();
     registerScriptVerb("press", [](const ScriptContext& c) {
         std::string path = restOf(c.line, 1);
         Node* n = findNode(path);

@@ -36,6 +36,10 @@ void registerScriptProbe(const std::string& name, ScriptProbe p);
 
 std::string jsonQuote(std::string_view s);
 
+// A verb whose action spans frames hands the rest to this: step runs at the start of
+// every later frame until it returns false.
+void continueScript(std::function<bool()> step);
+
 class ScriptRunner : public EngineSystem {
 public:
     explicit ScriptRunner(std::ostream& out) : out_(out) {}
@@ -43,7 +47,7 @@ public:
     bool load(const std::string& path, std::string& error);
     bool parse(const std::string& text, std::string& error);
     void readInput() override;
-    bool finished() const { return next_ >= lines_.size(); }
+    bool finished() const;
     int failures() const { return failures_; }
     // Runs every line due at the given unscaled time.
     void runDue(double now);
@@ -57,5 +61,7 @@ private:
 
 // The verbs and probes of the core: press, key, axis, focus, quit, print scene/active/text/store.
 void registerCoreScriptVerbs();
+// at T drag PATH DX DY SECONDS: one finger from the control's centre (services/drag_verb.cpp).
+void registerDragScriptVerb();
 
 }  // namespace rb

@@ -1,0 +1,25 @@
+#include "game/menu/menu_probes.h"
+
+#include <string>
+
+#include "game/flow/SaveData.h"
+#include "game/menu/MainMenu.h"
+
+void registerMenuProbes() {
+    // print showroom: the vehicle on show, whether it is owned, its price, the selection.
+    rb::registerGameProbe("showroom", [] {
+        MainMenu* m = MainMenu::_instance;
+        if (!m) return std::string("\"vehicle\":null");
+        const int i = SaveData::Vehicle_index;
+        const bool priced = i >= 0 && static_cast<std::size_t>(i) < m->VehiclePrices.size();
+        return "\"vehicle\":" + std::to_string(i) + ",\"owned\":" + (SaveData::VEHICLE() == 1 ? "true" : "false") +
+               ",\"price\":" + (priced ? std::to_string(m->VehiclePrices[static_cast<std::size_t>(i)]) : "null") +
+               ",\"selected\":" + std::to_string(SaveData::Vehicle_Selected());
+    });
+    // print coins: the menu's coin label as shown, and the stored balance.
+    rb::registerGameProbe("coins", [] {
+        MainMenu* m = MainMenu::_instance;
+        std::string label = m && m->coinText ? "\"" + m->coinText->text + "\"" : "null";
+        return "\"label\":" + label + ",\"cash\":" + std::to_string(SaveData::CASH());
+    });
+}

@@ -1,0 +1,3 @@
+#pragma once
+// Script probes of the menu: `print showroom`, `print coins` (see README).
+void registerMenuProbes();

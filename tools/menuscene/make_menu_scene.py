@@ -1,0 +1,445 @@
+#!/usr/bin/env python3
+"""Writes content/scenes/MainMenu.json, the menu scene.
+
+The scene is data; this script only saves typing the repetitive parts (the level grid,
+the palettes, the vehicle list). Run it after changing it and commit both:
+
+    tools/menuscene/make_menu_scene.py [--levels N] [--out FILE]
+
+The vehicle list is every template in content/templates/vehicles/ in name order, and the
+level count defaults to the number of layouts in content/templates/levels/.
+"""
+import argparse
+import json
+import os
+import re
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
+CONTENT = os.path.join(ROOT, "content")
+
+MENU = "/Menu:MainMenu"
+
+# Colours of the menu (0..1 rgba).
+PANEL = [0.06, 0.07, 0.09, 0.86]
+SCRIM = [0.0, 0.0, 0.0, 0.6]
+ACCENT = [0.95, 0.62, 0.10, 1]
+BUTTON = [0.18, 0.22, 0.28, 1]
+GOOD = [0.20, 0.62, 0.30, 1]
+BAD = [0.72, 0.18, 0.16, 1]
+CLEAR = [0, 0, 0, 0]
+PALETTE = ["#d62828", "#f77f00", "#fcbf49", "#2a9d8f", "#1d3557", "#6a4c93", "#f1faee", "#222222"]
+
+
+def rect(pos=(0, 0), size=(100, 100), anchor=(0.5, 0.5), anchor_max=None, pivot=(0.5, 0.5)):
+    return {"type": "RectTransform", "anchorMin": list(anchor), "anchorMax": list(anchor_max or anchor),
+            "pivot": list(pivot), "position": list(pos), "size": list(size)}
+
+
+def full():
+    return rect(size=(0, 0), anchor=(0, 0), anchor_max=(1, 1))
+
+
+def image(color, **kw):
+    c = {"type": "Image", "color": color}
+    c.update(kw)
+    return c
+
+
+def text(t, size=40, color=(1, 1, 1, 1), align="middleCenter", bold=False):
+    return {"type": "Text", "text": t, "fontSize": size, "color": list(color), "alignment": align, "bold": bold}
+
+
+def call(node, op, arg=None, component=None):
+    c = {"node": node, "op": op}
+    if component:
+        c["component"] = component
+    if arg is not None:
+        c["arg"] = arg
+    return c
+
+
+def show(path, on=True):
+    return call(path, "SetActive", on, "PanelSwitch")
+
+
+def menu(op, arg=None):
+    return call("/Menu", op, arg, "MainMenu")
+
+
+def node(name, comps=None, children=None, active=True):
+    n = {"name": name}
+    if not active:
+        n["active"] = False
+    if comps:
+        n["components"] = comps
+    if children:
+        n["children"] = children
+    return n
+
+
+def button(name, label, pos, size=(360, 110), on_click=None, color=BUTTON, anchor=(0.5, 0.5),
+           font=40, children=None, interactable=True, active=True, on_press=None, on_release=None):
+    b = {"type": "Button", "interactable": interactable}
+    if on_click:
+        b["onClick"] = on_click
+    if on_press:
+        b["onPress"] = on_press
+    if on_release:
+        b["onRelease"] = on_release
+    kids = [node("Label", [full(), text(label, font)])] if label is not None else []
+    kids += children or []
+    return node(name, [rect(pos, size, anchor), image(color), b], kids, active)
+
+
+def panel(name, children, active=False, color=PANEL, extra=None):
+    comps = [full(), image(color), {"type": "PanelSwitch"}] + (extra or [])
+    return node(name, comps, children, active)
+
+
+def back_button(anchor=(0, 1), pos=(140, -90)):
+    return button("BackButton", "BACK", pos, (220, 100), [menu("Back")], anchor=anchor)
+
+
+def title(t, pos=(0, -90)):
+    return node("Title", [rect(pos, (1200, 120), (0.5, 1)), text(t, 72, bold=True)])
+
+
+def coin_marker(name):
+    # Small coin badge on an offer; hidden once the offer has paid.
+    return node(name, [rect((150, 40), (56, 56)), image(ACCENT)], [node("Plus", [full(), text("+", 36, (0, 0, 0, 1))])])
+
+
+# ---- panels ----
+
+def main_panel():
+    C = "/Canvas/"
+    return panel("menu_panel", [
+        node("Title", [rect((0, -160), (1400, 200), (0.5, 1)), text("RIDGEBACK", 140, ACCENT, bold=True)]),
+        button("PlayButton", "PLAY", (0, 80), (520, 150), [show(C + "garage_panel"), show(C + "menu_panel", False),
+                                                           menu("ShowBanner2", True)], GOOD, font=64),
+        button("SettingsButton", "SETTINGS", (-420, -140), on_click=[show(C + "setting_panel"), show(C + "menu_panel", False),
+                                                                    menu("ShowLargeBanner", True)]),
+        button("MoreCoinsButton", "FREE COINS", (0, -140), on_click=[show(C + "moreCoins"), show(C + "menu_panel", False),
+                                                                    menu("ShowBanner2", True)]),
+        button("RateButton", "RATE US", (420, -140), on_click=[menu("rateReward")], children=[coin_marker("RateCoin")]),
+        button("MoreGamesButton", "MORE GAMES", (-210, -290), on_click=[menu("MoreGames")]),
+        button("QuitButton", "QUIT", (210, -290), on_click=[menu("Back")], color=BAD),
+    ], active=True, color=[0.0, 0.0, 0.0, 0.35])
+
+
+def garage_panel(vehicle_count):
+    G = "/Canvas/garage_panel/"
+    drag = node("DragSurface", [full(), image(CLEAR),
+                                {"type": "Button", "onPress": [call("/Showroom/Orbit/GarageCamera", "isDrag", True, "garageOrbit")],
+                                 "onRelease": [call("/Showroom/Orbit/GarageCamera", "isDrag", False, "garageOrbit")],
+                                 "normalColor": CLEAR, "pressedColor": CLEAR}])
+    lock = node("vehicle_lock_Panel", [rect((0, 150), (640, 220), (0.5, 0)), image(PANEL), {"type": "PanelSwitch"}], [
+        node("PriceTag", [rect((-120, 40), (360, 90))], [
+            node("Price", [full(), text("0", 56, ACCENT, bold=True)]),
+        ]),
+        button("BuyButton", "BUY", (190, 40), (220, 100), [menu("BUY")], GOOD),
+        node("LockedNote", [rect((0, -60), (600, 60)), text("LOCKED", 34, (0.8, 0.8, 0.8, 1))]),
+    ], active=False)
+    unlock = node("vehicle_unlock_Panel", [rect((0, 150), (640, 220), (0.5, 0)), image(CLEAR), {"type": "PanelSwitch"}], [
+        button("SelectButton", "DRIVE", (110, 40), (300, 120), [show("/Canvas/mode_panel"), show("/Canvas/garage_panel", False)],
+               GOOD, font=52),
+        button("CustomizeButton", "CUSTOMISE", (-200, 40), (280, 120),
+               [show(G + "CustomView"), show(G + "BaseView", False), menu("ShowBanner2", True)]),
+    ])
+    base = node("BaseView", [full(), {"type": "PanelSwitch"}], [
+        drag,
+        back_button(),
+        button("NextButton", ">", (-120, 0), (140, 180), [menu("_load_vehicle", "next")], anchor=(1, 0.5), font=80,
+               active=vehicle_count > 1),
+        button("PreviousButton", "<", (120, 0), (140, 180), [menu("_load_vehicle", "prev")], anchor=(0, 0.5), font=80,
+               active=False),
+        lock,
+        unlock,
+    ])
+    custom = node("CustomView", [full(), {"type": "PanelSwitch"}], [
+        back_button(),
+        button("BodyPaintButton", "BODY PAINT", (-420, 160), on_click=[show(G + "BodyPaintView"), show(G + "CustomView", False)],
+               anchor=(0.5, 0)),
+        button("RimPaintButton", "RIM PAINT", (0, 160), on_click=[show(G + "RimPaintView"), show(G + "CustomView", False)],
+               anchor=(0.5, 0)),
+        button("TuningButton", "TUNING", (420, 160), on_click=[show(G + "TuningView"), show(G + "CustomView", False)],
+               anchor=(0.5, 0)),
+    ], active=False)
+
+    def palette(view, pal_name, label):
+        swatches = [node(str(i), [rect((-420 + i * 120, 0), (100, 100)), image(PALETTE[i]), {"type": "Button"}])
+                    for i in range(8)]
+        return node(view, [full(), {"type": "PanelSwitch"}], [
+            back_button(),
+            node("Heading", [rect((0, 300), (800, 70), (0.5, 0)), text(label, 44)]),
+            node(pal_name, [rect((0, 170), (1000, 130), (0.5, 0)), image(PANEL)], swatches),
+        ], active=False)
+
+    # Placeholder until tuning lands: the two wheel panels the controller holds.
+    tuning = node("TuningView", [full(), {"type": "PanelSwitch"}], [
+        back_button(),
+        node("wheelF_panel", [rect((-300, 200), (500, 200), (0.5, 0)), image(PANEL)],
+             [node("Label", [full(), text("FRONT WHEELS", 36)])]),
+        node("wheelR_panel", [rect((300, 200), (500, 200), (0.5, 0)), image(PANEL)],
+             [node("Label", [full(), text("REAR WHEELS", 36)])]),
+    ], active=False)
+    return node("garage_panel", [full(), {"type": "PanelSwitch"}],
+                [base, custom, palette("BodyPaintView", "body_panel", "BODY COLOUR"),
+                 palette("RimPaintView", "rim_panel", "RIM COLOUR"), tuning], active=False)
+
+
+def mode_panel():
+    return panel("mode_panel", [
+        title("CHOOSE MODE"), back_button(),
+        button("LevelModeButton", "LEVELS", (-330, 0), (560, 260), [menu("modeSelection", 0)], GOOD, font=60),
+        button("CheckpointModeButton", "TIME TRIAL", (330, 0), (560, 260), [menu("modeSelection", 1)], font=60),
+    ])
+
+
+def level_panel(levels):
+    cols, w, h, gap = 5, 260, 220, 40
+    rows = (levels + cols - 1) // cols
+    content_h = rows * (h + gap) + gap
+    buttons = []
+    for i in range(levels):
+        r, c = divmod(i, cols)
+        x = gap + c * (w + gap) + w / 2
+        y = -(gap + r * (h + gap) + h / 2)
+        buttons.append(node("Level" + str(i + 1), [rect((x, y), (w, h), (0, 1)), image(BUTTON),
+                                                   {"type": "Button", "interactable": False, "onClick": [menu("_load_level")]}], [
+            node("Number", [full(), text(str(i + 1), 80, bold=True)], active=False),
+            node("Lock", [rect((0, 10), (90, 90)), image([0.5, 0.5, 0.5, 0.9])], [node("L", [full(), text("LOCK", 22)])]),
+            node("Video", [rect((0, -70), (200, 60)), image(ACCENT),
+                           {"type": "Button", "onClick": [menu("LevelRewardPlay"), menu("RewardedAd", 1)]}],
+                 [node("Label", [full(), text("WATCH VIDEO", 22, (0, 0, 0, 1))])]),
+        ]))
+    grid_w = cols * (w + gap) + gap
+    scroll = node("Scroll", [rect((0, -40), (grid_w, 760)), image([0, 0, 0, 0.25]),
+                             {"type": "ScrollView", "content": "/Canvas/levelSelection_panel/Scroll/level_panel",
+                              "verticalNormalizedPosition": 1}], [
+        node("level_panel", [rect((0, 0), (grid_w, content_h), (0.5, 1), pivot=(0.5, 1))], buttons),
+    ])
+    return panel("levelSelection_panel", [title("CHOOSE LEVEL"), back_button(), scroll])
+
+
+def setting_panel():
+    S = "/Canvas/setting_panel/"
+
+    def toggle(name, label, pos, op):
+        return node(name, [rect(pos, (420, 110)), image(BUTTON),
+                           {"type": "Toggle", "isOn": True, "onGraphic": S + name + "/On", "onPress": [menu(op)]}], [
+            node("Label", [rect((-60, 0), (300, 100)), text(label, 40)]),
+            node("On", [rect((150, 0), (70, 70)), image(GOOD)]),
+        ])
+
+    def scheme(name, label, pos, value, marker):
+        return button(name, label, pos, (380, 110), [menu("Controls", value)],
+                      children=[node(marker, [rect((0, -70), (300, 14)), image(ACCENT)], active=value == 0)])
+
+    return panel("setting_panel", [
+        title("SETTINGS"), back_button(),
+        toggle("SoundToggle", "SOUND", (-250, 180), "soundsMixer"),
+        toggle("MusicToggle", "MUSIC", (250, 180), "musicMixer"),
+        node("ControlsHeading", [rect((0, 20), (800, 70)), text("STEERING", 44)]),
+        scheme("ButtonsScheme", "BUTTONS", (-420, -110), 0, "buttonOptions"),
+        scheme("SteeringScheme", "WHEEL", (0, -110), 1, "steeringOptions"),
+        scheme("TiltScheme", "TILT", (420, -110), 2, "tiltOptions"),
+    ])
+
+
+def quit_panel():
+    return panel("quit_panel", [
+        node("Question", [rect((0, 120), (1200, 120)), text("LEAVE THE GAME?", 64, bold=True)]),
+        button("YesButton", "YES", (-220, -60), (340, 120), [menu("QUIT")], BAD),
+        button("NoButton", "NO", (220, -60), (340, 120), [menu("Back")], GOOD),
+    ], color=SCRIM)
+
+
+def more_coins():
+    return panel("moreCoins", [
+        title("FREE COINS"), back_button(),
+        button("VideoButton", "WATCH VIDEO  +250", (0, 60), (640, 150), [menu("RewardedAd", 2)], GOOD, font=48),
+        button("DailyRewardButton", "DAILY REWARD", (-330, -140), (480, 120), [show("/Canvas/dailyReward_panel")],
+               children=[coin_marker("DayCoin")]),
+        button("ShareButton", "SHARE", (330, -140), (480, 120), None, children=[coin_marker("ShareCoin")]),
+    ])
+
+
+def daily_reward_panels():
+    # Placeholders until the daily reward lands: open and close through Back only.
+    daily = panel("dailyReward_panel", [
+        title("DAILY REWARD"), back_button(),
+        node("Note", [rect((0, 0), (1200, 100)), text("COME BACK EVERY DAY FOR COINS", 44)]),
+    ])
+    claim = panel("dailyRewardReward_panel", [
+        node("Note", [rect((0, 40), (1000, 100)), text("REWARD CLAIMED", 56, ACCENT, bold=True)]),
+        button("OkButton", "OK", (0, -120), (300, 110), [menu("Back")], GOOD),
+    ], color=SCRIM)
+    return [daily, claim]
+
+
+def not_enough_coins():
+    return panel("NotEnoughCoinsPanel", [
+        node("Box", [rect((0, 0), (900, 420)), image(PANEL)], [
+            node("Message", [rect((0, 90), (860, 120)), text("NOT ENOUGH COINS", 60, BAD, bold=True)]),
+            button("OkButton", "OK", (0, -110), (300, 110), [menu("Back")], GOOD),
+        ]),
+    ], color=SCRIM)
+
+
+def loading_panel():
+    return panel("loading_panel", [
+        node("Caption", [rect((0, 80), (1200, 100)), text("LOADING", 64, bold=True)]),
+        node("BarBack", [rect((0, -40), (1200, 50)), image([0.2, 0.2, 0.2, 1])], [
+            node("Bar", [full(), image(ACCENT, fillMethod="horizontal", fillAmount=0)]),
+        ]),
+        node("Percentage", [rect((0, -120), (400, 80)), text("0 %", 44)]),
+    ], color=[0.02, 0.02, 0.03, 1])
+
+
+def reward_panel():
+    R = "/Canvas/RewadPanel"
+    return panel("RewadPanel", [
+        node("Fetching", [rect((0, 40), (1200, 100)), text("LOADING VIDEO...", 56)]),
+        node("NoVideo", [rect((0, -100), (1000, 260)), image(PANEL)], [
+            node("Message", [rect((0, 50), (960, 100)), text("NO VIDEO AVAILABLE, TRY LATER", 44, BAD)]),
+            button("OkButton", "OK", (0, -70), (260, 100), [show(R + "/NoVideo", False), show(R, False)], GOOD),
+        ], active=False),
+    ], color=SCRIM)
+    # NoVideo needs its own switch for the OK button.
+
+
+def coin_bar():
+    return node("CoinBar", [rect((-220, -70), (360, 90), (1, 1)), image(PANEL)], [
+        node("Icon", [rect((-130, 0), (60, 60)), image(ACCENT)]),
+        node("coinText", [rect((40, 0), (260, 80)), text("0", 48, ACCENT, "middleRight", True)]),
+    ])
+
+
+def vehicles():
+    d = os.path.join(CONTENT, "templates", "vehicles")
+    names = sorted(f for f in os.listdir(d) if f.endswith(".json")) if os.path.isdir(d) else []
+    # vehicle2 before vehicle10.
+    names.sort(key=lambda f: [int(t) if t.isdigit() else t for t in re.split(r"(\d+)", f)])
+    return ["templates/vehicles/" + f for f in names]
+
+
+def level_count():
+    d = os.path.join(CONTENT, "templates", "levels")
+    return len([f for f in os.listdir(d) if f.endswith(".json")]) if os.path.isdir(d) else 10
+
+
+def scene(levels, vehicle_list):
+    C = "/Canvas/"
+    G = C + "garage_panel/"
+    canvas_children = [
+        main_panel(), garage_panel(len(vehicle_list)), mode_panel(), level_panel(levels), setting_panel(),
+        more_coins(), *daily_reward_panels(), quit_panel(), not_enough_coins(), coin_bar(), loading_panel(),
+        reward_panel(),
+    ]
+    # The reward panel's notice needs a switch of its own for its OK button.
+    for c in canvas_children:
+        if c["name"] == "RewadPanel":
+            c["children"][1]["components"].append({"type": "PanelSwitch"})
+    controller = {
+        "type": "MainMenu",
+        "_vehicle_position_on_start": "/Showroom/Spot",
+        "_next_button": G + "BaseView/NextButton",
+        "_previous_button": G + "BaseView/PreviousButton",
+        "vehicle_lock_Panel": G + "BaseView/vehicle_lock_Panel",
+        "vehicle_unlock_Panel": G + "BaseView/vehicle_unlock_Panel",
+        "NotEnoughCoinsPanel": C + "NotEnoughCoinsPanel",
+        "_loading_bar": C + "loading_panel/BarBack/Bar:Image",
+        "_loading_percentage": C + "loading_panel/Percentage:Text",
+        "menu_panel": C + "menu_panel",
+        "garage_panel": C + "garage_panel",
+        "mode_panel": C + "mode_panel",
+        "levelSelection_panel": C + "levelSelection_panel",
+        "setting_panel": C + "setting_panel",
+        "quit_panel": C + "quit_panel",
+        "level_panel": C + "levelSelection_panel/Scroll/level_panel",
+        "moreCoins": C + "moreCoins",
+        "wheelF_panel": G + "TuningView/wheelF_panel",
+        "wheelR_panel": G + "TuningView/wheelR_panel",
+        "body_panel": G + "BodyPaintView/body_panel",
+        "rim_panel": G + "RimPaintView/rim_panel",
+        "dailyReward_panel": C + "dailyReward_panel",
+        "dailyRewardReward_panel": C + "dailyRewardReward_panel",
+        "loading_panel": C + "loading_panel",
+        "RewadPanel": C + "RewadPanel",
+        "_vehicles": vehicle_list,
+        "VehiclePrices": [0, 2500, 3500, 5000, 7500, 10000, 11500, 15000, 20000, 22500, 25000, 30000, 32000, 45000,
+                          50000][:max(len(vehicle_list), 1)],
+        "coinText": C + "CoinBar/coinText:Text",
+        "buttonOptions": C + "setting_panel/ButtonsScheme/buttonOptions",
+        "tiltOptions": C + "setting_panel/TiltScheme/tiltOptions",
+        "steeringOptions": C + "setting_panel/SteeringScheme/steeringOptions",
+        "audioMixer": "audio/mixer.json",
+        "soundToggle": C + "setting_panel/SoundToggle:Toggle",
+        "musicToggle": C + "setting_panel/MusicToggle:Toggle",
+        "_rate_us_URL": "https://store.ridgeback.example/app/ridgeback",
+        "_more_games_URL": "https://store.ridgeback.example/developer/ridgeback-games",
+        "rateRewardCoin": C + "menu_panel/RateButton/RateCoin",
+        "shareRewardCoin": C + "moreCoins/ShareButton/ShareCoin",
+        "dayRewardCoin": C + "moreCoins/DailyRewardButton/DayCoin",
+    }
+    showroom = node("Showroom", None, [
+        {"name": "Floor", "static": True, "position": [0, -0.1, 0],
+         "components": [{"type": "MeshRenderer", "mesh": "meshes/menu/turntable.json", "material": "materials/menu/turntable.json"}]},
+        {"name": "Backdrop", "static": True, "position": [0, -0.3, 0],
+         "components": [{"type": "MeshRenderer", "mesh": "meshes/menu/garage_floor.json", "material": "materials/menu/garage_floor.json"}]},
+        {"name": "Spot", "position": [0, 0.05, 0], "rotation": [0, 150, 0]},
+        {"name": "Orbit", "position": [0, 0.9, 0], "children": [
+            {"name": "GarageCamera", "position": [0, 1.5, -6.5], "components": [
+                {"type": "Camera", "fieldOfView": 50, "clearFlags": "color", "backgroundColor": [0.10, 0.11, 0.13, 1]},
+                {"type": "garageOrbit", "nGuiCam": "/Showroom/Orbit/GarageCamera:Camera", "target": "/Showroom/Spot",
+                 "distance": 6.5, "defaultAngle": [12, 30, 0], "touchZoom": "/Showroom/Orbit/GarageCamera:PinchZoom"},
+                {"type": "PinchZoom", "nGuiCam": "/Showroom/Orbit/GarageCamera:Camera"},
+            ]},
+        ]},
+    ])
+    return {
+        "name": "MainMenu",
+        "nodes": [
+            {"name": "Environment", "rotation": [50, -30, 0], "components": [
+                {"type": "Environment", "ambientSky": [0.50, 0.55, 0.65, 1], "ambientEquator": [0.35, 0.35, 0.38, 1],
+                 "ambientGround": [0.15, 0.14, 0.13, 1]},
+                {"type": "Light", "intensity": 1.1, "color": [1, 0.96, 0.9, 1]},
+            ]},
+            showroom,
+            {"name": "Menu", "components": [controller]},
+            node("Canvas", [{"type": "Canvas"}], canvas_children),
+        ],
+    }
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--levels", type=int, default=None)
+    ap.add_argument("--out", default=os.path.join(CONTENT, "scenes", "MainMenu.json"))
+    a = ap.parse_args()
+    s = scene(a.levels or level_count(), vehicles())
+    with open(a.out, "w") as f:
+        f.write(dump(s))
+
+
+def dump(v, ind=0):
+    """JSON with one line per node field and per component, so diffs stay readable."""
+    pad = " " * ind
+    if isinstance(v, dict) and ("nodes" in v or "children" in v or "components" in v):
+        items = []
+        for k, x in v.items():
+            if k in ("nodes", "children"):
+                inner = ",\n".join(dump(c, ind + 2) for c in x)
+                items.append(f'{pad} {json.dumps(k)}: [\n{inner}\n{pad} ]')
+            elif k == "components":
+                inner = ",\n".join(pad + "   " + json.dumps(c) for c in x)
+                items.append(f'{pad} {json.dumps(k)}: [\n{inner}\n{pad} ]')
+            else:
+                items.append(f"{pad} {json.dumps(k)}: {json.dumps(x)}")
+        return pad + "{\n" + ",\n".join(items) + "\n" + pad + "}" + ("\n" if ind == 0 else "")
+    return pad + json.dumps(v)
+
+
+if __name__ == "__main__":
+    main()
