@@ -12,6 +12,8 @@
 #include "game/menu/PanelSwitch.h"
 #include "game/menu/garageOrbit.h"
 #include "game/menu/menu_probes.h"
+#include "game/vehicle/CarController.h"
+#include "game/vehicle/RunningGear.h"
 #include "platform/engine.h"
 
 void registerGameTypes() {
@@ -24,6 +26,10 @@ void registerGameTypes() {
     rb::registerComponent<garageOrbit>("garageOrbit");
     rb::registerComponent<PinchZoom>("PinchZoom");
     registerMenuProbes();
+    rb::registerComponent<CarController>("CarController");
+    rb::registerComponent<Differential>("Differential");
+    rb::registerComponent<CenterDifferential>("CenterDifferential");
+    rb::registerComponent<SuspensionSystem>("SuspensionSystem");
     rb::registerComponent<LevelData>("LevelData");
     rb::registerComponent<PanelPop>("PanelPop");
     rb::registerComponent<CameraFollow>("CameraFollow");

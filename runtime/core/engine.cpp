@@ -142,10 +142,12 @@ void Engine::activateNewScene(std::unique_ptr<Scene> s) {
         for (auto it = n->children_.rbegin(); it != n->children_.rend(); ++it) stack.push_back(*it);
     }
     for (auto& r : scene_->roots) r->refreshActive(true);
-    for (std::size_t i = 0; i < scene_->roots.size(); ++i) {
-        Node* r = scene_->roots[i].get();
+    // A creation hook may keep its root across loads, which takes it out of this list.
+    std::vector<Node*> rootsNow;
+    rootsNow.reserve(scene_->roots.size());
+    for (auto& r : scene_->roots) rootsNow.push_back(r.get());
+    for (Node* r : rootsNow)
         if (r->activeInHierarchy()) activateTree(*r);
-    }
     for (auto& sys : systems_) sys->sceneLoaded();
     if (onSceneActive) onSceneActive(scene_->position, scene_->name);
 }

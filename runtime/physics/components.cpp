@@ -112,7 +112,7 @@ void RigidBody::setFreezePosition(bool x, bool y, bool z) {
     freezePositionZ = z;
     if (auto* b = implOf(*this)) {
         b->body->setLinearFactor(btVector3(x ? 0.0f : 1.0f, y ? 0.0f : 1.0f, z ? 0.0f : 1.0f));
-        b->frozen = b->body->getWorldTransform().getOrigin();
+        b->frozen = toBt(node().position());
     }
 }
 

@@ -361,7 +361,7 @@ void PhysicsSystem::syncBodyFromNode(BodyImpl& b) {
     btTransform bt(t.getBasis(), t(b.com));
     b.body->setWorldTransform(bt);
     b.body->setInterpolationWorldTransform(bt);
-    if (b.comp->freezePositionX || b.comp->freezePositionY || b.comp->freezePositionZ) b.frozen = bt.getOrigin();
+    if (b.comp->freezePositionX || b.comp->freezePositionY || b.comp->freezePositionZ) b.frozen = t.getOrigin();
     if (b.inWorld) world_->updateSingleAabb(b.body.get());
     b.version = n.transformVersion();
 }
@@ -485,17 +485,19 @@ void PhysicsSystem::writeNodes() {
         if (!b.inWorld || b.comp->isKinematic) continue;
         RigidBody& rb = *b.comp;
         btTransform t = b.body->getWorldTransform();
+        btVector3 origin = t.getOrigin() - t.getBasis() * b.com;
         if (rb.freezePositionX || rb.freezePositionY || rb.freezePositionZ) {
-            btVector3 p = t.getOrigin(), v = b.body->getLinearVelocity();
-            if (rb.freezePositionX) { p.setX(b.frozen.x()); v.setX(0); }
-            if (rb.freezePositionY) { p.setY(b.frozen.y()); v.setY(0); }
-            if (rb.freezePositionZ) { p.setZ(b.frozen.z()); v.setZ(0); }
-            t.setOrigin(p);
+            // Frozen axes hold the node's origin, not the centre of mass, so a tilting
+            // body keeps its spot.
+            btVector3 v = b.body->getLinearVelocity();
+            if (rb.freezePositionX) { origin.setX(b.frozen.x()); v.setX(0); }
+            if (rb.freezePositionY) { origin.setY(b.frozen.y()); v.setY(0); }
+            if (rb.freezePositionZ) { origin.setZ(b.frozen.z()); v.setZ(0); }
+            t.setOrigin(origin + t.getBasis() * b.com);
             b.body->setWorldTransform(t);
             b.body->setLinearVelocity(v);
         }
         Node& n = rb.node();
-        btVector3 origin = t.getOrigin() - t.getBasis() * b.com;
         n.setPosition(fromBt(origin));
         n.setRotation(fromBt(t.getRotation()));
         b.version = n.transformVersion();

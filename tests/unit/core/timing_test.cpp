@@ -250,3 +250,30 @@ TEST(RandomDraws, SeededRangesAreRepeatableAndInBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keeps its own node across loads as soon as it is created, like a service singleton.
+class Keeper : public rb::Component {
+public:
+    void onCreate() override { rb::keepAcrossLoads(&node()); }
+};
+
+TEST(KeptAtCreation, TheRootsAfterItStillStart) {
+    coretest::registerTypes();
+    rb::registerComponent<Keeper>("Keeper");
+    coretest::ContentDir content({{"scenes/build.json", R"({"scenes": ["scenes/k.json"]})"},
+                                  {"scenes/k.json", R"({"name": "K", "nodes": [
+                                      {"name": "Service", "components": [{"type": "Keeper"}]},
+                                      {"name": "Next", "components": [{"type": "Probe", "tag": "next"}]}]})"}});
+    rbtest::HarnessOptions o;
+    o.contentDir = content.path();
+    rbtest::Harness h(o);
+    journal().clear();
+    ASSERT_TRUE(h.start());
+    h.frame();
+    EXPECT_EQ(journal(), (std::vector<std::string>{"next:created", "next:enabled", "next:start"}));
+    EXPECT_TRUE(h.node("/Service")->persistent());
+}
+
+}  // namespace
