@@ -252,6 +252,7 @@ void RenderSystem::collectLights(Vec3 eye) {
 void RenderSystem::render() {
     auto t0 = std::chrono::steady_clock::now();
     RenderRegistry& reg = renderRegistry();
+    validateBatches();
     if (headless_ || initFailed_) {
         for (ReflectionProbe* p : reg.probes)
             if (p->pending_) { p->pending_ = false; ++p->renders_; }
@@ -261,14 +262,16 @@ void RenderSystem::render() {
     if (initFailed_) return;
     stats_.drawCalls = stats_.visible = stats_.culled = 0;
     gpu_->time = time().unscaledTime();
-    validateBatches();
 
     sorted_.assign(reg.cameras.begin(), reg.cameras.end());
-    std::stable_sort(sorted_.begin(), sorted_.end(), [](Camera* a, Camera* b) {
-        // Render targets first (the minimap image must be ready before the screen uses it).
+    // Render targets first (the minimap image must be ready before the screen uses it),
+    // then by depth. Insertion sort: stable, and unlike std::stable_sort it never allocates.
+    auto before = [](Camera* a, Camera* b) {
         if ((a->targetTexture != nullptr) != (b->targetTexture != nullptr)) return a->targetTexture != nullptr;
         return a->depth < b->depth;
-    });
+    };
+    for (std::size_t i = 1; i < sorted_.size(); ++i)
+        for (std::size_t j = i; j > 0 && before(sorted_[j], sorted_[j - 1]); --j) std::swap(sorted_[j], sorted_[j - 1]);
     Camera* mainCam = Camera::main();
     collectLights(mainCam ? mainCam->node().position() : Vec3{});
 

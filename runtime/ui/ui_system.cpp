@@ -223,8 +223,10 @@ void UiSystem::layoutNode(Node& n, const Canvas& c, const Rect& parent, bool cli
 void UiSystem::layoutNow() {
     elements_.clear();
     sortedCanvases_.assign(liveCanvases().begin(), liveCanvases().end());
-    std::stable_sort(sortedCanvases_.begin(), sortedCanvases_.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+    // Insertion sort: stable and allocation-free for the handful of canvases.
+    for (std::size_t i = 1; i < sortedCanvases_.size(); ++i)
+        for (std::size_t j = i; j > 0 && sortedCanvases_[j]->sortOrder < sortedCanvases_[j - 1]->sortOrder; --j)
+            std::swap(sortedCanvases_[j], sortedCanvases_[j - 1]);
     for (Canvas* c : sortedCanvases_) {
         Vec2 s = c->size();
         layoutNode(c->node(), *c, {0, 0, s.x, s.y}, false, {});
