@@ -1,0 +1,131 @@
+// The demo scene drawn by the real binary on llvmpipe: pixel probes of its screenshot
+// (sky, terrain, the sun's lit and shaded box faces, the coloured text span), and a real
+// X client clicking the window and pressing escape.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <stb/stb_image.h>
+
+#include "platform/engine/math.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+struct Shot {
+    int w = 0, h = 0;
+    std::vector<unsigned char> px;
+    bool load(const std::string& path) {
+        int n = 0;
+        unsigned char* d = stbi_load(path.c_str(), &w, &h, &n, 3);
+        if (!d) return false;
+        px.assign(d, d + static_cast<std::size_t>(w) * h * 3);
+        stbi_image_free(d);
+        return true;
+    }
+    // Mean colour of a (2r+1)^2 patch; y counts from the top.
+    rb::Vec3 at(int x, int y, int r = 0) const {
+        rb::Vec3 s{};
+        int n = 0;
+        for (int j = y - r; j <= y + r; ++j)
+            for (int i = x - r; i <= x + r; ++i) {
+                const unsigned char* p = &px[static_cast<std::size_t>((j * w + i) * 3)];
+                s += rb::Vec3{float(p[0]), float(p[1]), float(p[2])};
+                ++n;
+            }
+        return s / float(n);
+    }
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+int run(const std::string& cmd) {
+    int rc = std::system(cmd.c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+bool have(const char* tool) { return run(std::string("command -v ") + tool + " >/dev/null 2>&1") == 0; }
+
+// Where a world point lands in the 1280x720 shot of the demo camera (position
+// (0, 5, -12), pitched 15 degrees down, 60 degree field of view); y from the top.
+rb::Vec2 project(rb::Vec3 world) {
+    rb::Vec3 p = rb::Quat::euler(15, 0, 0).conjugate() * (world - rb::Vec3{0, 5, -12});
+    float t = std::tan(30 * rb::kDeg2Rad);
+    return {640 + p.x / (p.z * t * (1280.0f / 720.0f)) * 640, 360 - p.y / (p.z * t) * 360};
+}
+
+float luma(rb::Vec3 c) { return 0.299f * c.x + 0.587f * c.y + 0.114f * c.z; }
+
+TEST(Window, OffscreenDemoShotShowsSkyTerrainSunlightAndColouredText) {
+    rbtest::TempDir dir;
+    std::string script = dir.path() + "/s.txt", shot = dir.path() + "/shot.png", out = dir.path() + "/out.txt";
+    std::ofstream(script) << "at 0.5 key escape down\nat 0.6 key escape up\nat 1 print text /Canvas/Panel/Title\nat 1.2 quit\n";
+    int rc = run(std::string("SDL_VIDEODRIVER=offscreen ") + RB_BINARY + " --scene scenes/demo.json --window 1280x720 --data-dir " +
+                 dir.path() + "/data --script " + script + " --screenshot " + shot + " >" + out + " 2>&1");
+    ASSERT_EQ(rc, 0) << slurp(out);
+    // The escape key reached the scene's key binding.
+    EXPECT_NE(slurp(out).find("\"value\":\"escape pressed\""), std::string::npos) << slurp(out);
+    Shot s;
+    ASSERT_TRUE(s.load(shot)) << "no screenshot written: " << slurp(out);
+    ASSERT_EQ(s.w, 1280);
+    ASSERT_EQ(s.h, 720);
+
+    rb::Vec3 sky = s.at(1000, 8, 3);
+    EXPECT_GT(sky.z, 150) << "sky is blue at the top";
+    EXPECT_GT(sky.z, sky.x + 40);
+    rb::Vec3 ground = s.at(900, 705, 3);
+    EXPECT_GT(ground.y, ground.x) << "grass at the bottom";
+    EXPECT_GT(ground.y, ground.z + 30);
+
+    // The crate's face toward +x (right on screen) faces the sun; the other is in shade.
+    rb::Vec2 lit = project({0.707f, 1, -0.707f}), shaded = project({-0.707f, 1, -0.707f});
+    float litL = luma(s.at(int(lit.x), int(lit.y), 8)), shadeL = luma(s.at(int(shaded.x), int(shaded.y), 8));
+    EXPECT_GT(litL, shadeL * 1.3f) << "lit " << litL << " shaded " << shadeL;
+
+    // "TOTAL CHECKPOINTS - x <color=green>3</color>": the 3 is green and after the white text.
+    int greens = 0, whites = 0, minGreenX = 99999, maxWhiteX = -1;
+    for (int y = 345; y < 395; ++y)
+        for (int x = 40; x < 500; ++x) {
+            rb::Vec3 c = s.at(x, y);
+            if (c.y > 90 && c.x < 70 && c.z < 70) { ++greens; minGreenX = std::min(minGreenX, x); }
+            if (c.x > 200 && c.y > 200 && c.z > 200) { ++whites; maxWhiteX = std::max(maxWhiteX, x); }
+        }
+    EXPECT_GT(greens, 40);
+    EXPECT_GT(whites, 400);
+    EXPECT_GT(minGreenX, maxWhiteX) << "only the last character is green";
+}
+
+TEST(Window, NoDisplayFailsWithAHintAndExitCodeTwo) {
+    rbtest::TempDir dir;
+    std::string out = dir.path() + "/out.txt";
+    int rc = run(std::string("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ") + RB_BINARY + " --frames 1 --data-dir " +
+                 dir.path() + " >" + out + " 2>&1");
+    EXPECT_EQ(rc, 2);
+    EXPECT_NE(slurp(out).find("--headless"), std::string::npos) << slurp(out);
+}
+
+TEST(Window, AnXClientClicksTheButtonAndPressesEscapeInARealWindow) {
+    if (!have("xvfb-run") || !have("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed (scripts/setup installs them)";
+    rbtest::TempDir dir;
+    int rc = run(std::string("xvfb-run -a -s '-screen 0 1280x720x24' ") + RB_CLICK_SCRIPT + " " + RB_BINARY + " " + dir.path() +
+                 " >" + dir.path() + "/xvfb.txt 2>&1");
+    std::string out = slurp(dir.path() + "/stdout.txt");
+    ASSERT_EQ(rc, 0) << slurp(dir.path() + "/xvfb.txt") << slurp(dir.path() + "/stderr.txt") << out;
+    EXPECT_NE(out.find("\"path\":\"/Canvas/Panel/Status\",\"value\":\"button clicked\""), std::string::npos) << out;
+    EXPECT_NE(out.find("\"path\":\"/Canvas/Panel/Title\",\"value\":\"escape pressed\""), std::string::npos) << out;
+    EXPECT_NE(out.find("\"probe\":\"selected\",\"path\":\"/Canvas/Panel/PressButton\""), std::string::npos) << out;
+    Shot s;
+    ASSERT_TRUE(s.load(dir.path() + "/shot.png"));
+    EXPECT_GT(s.at(1000, 8, 3).z, 150) << "the X window drew the sky too";
+}
+
+}  // namespace
