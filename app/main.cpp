@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "game/flow/LaunchOptions.h"
+#include "game/flow/SaveData.h"
 #include "game/register.h"
 #include "runtime/core/log.h"
 #include "runtime/input/sdl_input.h"
@@ -42,6 +44,9 @@ const char* kUsage =
     "  --no-vsync          do not wait for the display; the target frame rate still caps\n"
     "  --scene FILE        play this scene file alone instead of the build list\n"
     "  --screenshot FILE   write the last drawn frame to a PNG at exit\n"
+    "  --level N           start the gameplay scene on level N, as the menu would leave it\n"
+    "  --vehicle V         drive vehicle number V (0 = the first) instead of the stored one\n"
+    "  --autodrive         the route driver drives the player's vehicle along the level's route\n"
     "  --log-scenes        print 'scene <position> <name>' whenever a scene becomes active\n"
     "  --log-level L       debug, info, warn or error (default info)\n"
     "  --validate          load every scene and template, print every problem, exit 1 if any\n"
@@ -57,6 +62,8 @@ struct Args {
     double seconds = -1;
     long long frames = -1;
     unsigned long long seed = 1;
+    int level = 0, vehicle = -1;
+    bool autodrive = false;
 };
 
 bool parseArgs(int argc, char** argv, Args& a, std::string& err) {
@@ -76,6 +83,17 @@ bool parseArgs(int argc, char** argv, Args& a, std::string& err) {
             return true;
         };
         if (s == "--headless") a.headless = true;
+        else if (s == "--autodrive") a.autodrive = true;
+        else if (s == "--level" || s == "--vehicle") {
+            const char* v = value("a number");
+            double d;
+            if (!v || !number(v, d)) return false;
+            if (d != static_cast<int>(d) || d < (s == "--level" ? 1 : 0) || d > 9999) {
+                err = s + (s == "--level" ? " expects a level number from 1" : " expects a vehicle number from 0");
+                return false;
+            }
+            (s == "--level" ? a.level : a.vehicle) = static_cast<int>(d);
+        }
         else if (s == "--log-scenes") a.logScenes = true;
         else if (s == "--validate") a.validate = true;
         else if (s == "--help" || s == "-h") a.help = true;
@@ -270,10 +288,19 @@ int main(int argc, char** argv) {
         if (!adsErrors.empty()) return 2;
         engine.system<rb::AdsSystem>()->configure(std::move(ads), {});
     }
+    LaunchOptions::vehicle = a.vehicle;
+    LaunchOptions::autodrive = a.autodrive;
     std::vector<rb::LoadError> errors;
     bool started = engine.start(errors);
     for (auto& e : errors) std::fprintf(stderr, "%s\n", e.str().c_str());
     if (!started) return 1;
+    if (a.level > 0) {
+        // The boot scene made its persistent services (the ad manager) when it loaded;
+        // skip its wait and the menu, leaving what the level grid would: level and mode.
+        SaveData::Level_Selected = a.level;
+        SaveData::Mode_Selected = 0;
+        engine.load(LaunchOptions::kGameplayPosition);
+    }
 
     long long frames = 0;
     if (window) {
@@ -286,6 +313,10 @@ int main(int argc, char** argv) {
             ++frames;
         }
         if (!a.screenshot.empty()) std::fprintf(stderr, "ridgeback: --screenshot needs a window; none written\n");
+    }
+    if (!LaunchOptions::error.empty()) {
+        std::fprintf(stderr, "ridgeback: %s\n", LaunchOptions::error.c_str());
+        return 2;
     }
     int failures = script ? script->failures() : 0;
     rt.reset();  // commits the store; GL objects go while the context still exists

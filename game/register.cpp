@@ -5,9 +5,12 @@
 #include "game/cameras/CamSelecter.h"
 #include "game/cameras/CameraFollow.h"
 #include "game/cameras/CameraShake.h"
+#include "game/flow/GameManager.h"
 #include "game/flow/LevelData.h"
+#include "game/flow/gameplay_probes.h"
 #include "game/flow/PanelPop.h"
 #include "game/flow/introLoader.h"
+#include "game/vehicle/CarDamage.h"
 #include "game/menu/MainMenu.h"
 #include "game/menu/PanelSwitch.h"
 #include "game/menu/garageOrbit.h"
@@ -30,11 +33,14 @@ void registerGameTypes() {
     rb::registerComponent<Differential>("Differential");
     rb::registerComponent<CenterDifferential>("CenterDifferential");
     rb::registerComponent<SuspensionSystem>("SuspensionSystem");
+    rb::registerComponent<GameManager>("GameManager");
+    rb::registerComponent<CarDamage>("CarDamage");
     rb::registerComponent<LevelData>("LevelData");
     rb::registerComponent<PanelPop>("PanelPop");
     rb::registerComponent<CameraFollow>("CameraFollow");
     rb::registerComponent<CamSelecter>("CamSelecter");
     rb::registerComponent<BonnetCam>("BonnetCam");
     rb::registerComponent<CameraShake>("CameraShake");
+    registerGameplayProbes();
     rb::registerComponent<AdsManager>("AdsManager");
 }

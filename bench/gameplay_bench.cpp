@@ -1,0 +1,128 @@
+// The gameplay scene: frame cost headless (logic and physics, no drawing) on level 1 and
+// on the heaviest layout with the route driver at the wheel, heap allocations per steady
+// frame, the scene's load time, and the frame in a real 1280x720 GL context.
+//   gameplay_bench                                  (headless figures)
+//   SDL_VIDEODRIVER=offscreen gameplay_bench        (the window figure on llvmpipe too)
+#define RB_COUNT_ALLOCATIONS
+#include "bench/alloc_counter.h"
+
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+
+#include "game/flow/GameManager.h"
+#include "game/flow/LaunchOptions.h"
+#include "game/flow/SaveData.h"
+#include "game/register.h"
+#include "runtime/render/registry.h"
+#include "runtime/render/render_system.h"
+#include "runtime/render/window.h"
+#include "runtime/runtime.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Session {
+    fs::path dir;
+    std::unique_ptr<rb::Window> window;
+    std::unique_ptr<rb::Runtime> rt;
+
+    Session() {
+        std::random_device rd;
+        dir = fs::temp_directory_path() / ("ridgeback-gameplay-bench-" + std::to_string(rd()));
+        fs::create_directories(dir);
+    }
+    ~Session() {
+        rt.reset();
+        window.reset();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    // Boot scene (for the ad manager), then the gameplay scene on the level, driven by
+    // the route driver so the physics has a moving vehicle to work on.
+    bool start(benchmark::State& state, int level, bool withWindow) {
+        std::string err;
+        if (withWindow) {
+            rb::WindowOptions wo;
+            wo.vsync = false;
+            window = rb::Window::open(wo, err);
+            if (!window) { state.SkipWithError(("no GL context: " + err).c_str()); return false; }
+            rb::setScreenSize(1280, 720);
+        }
+        registerGameTypes();
+        rb::RuntimeOptions o;
+        o.headless = !withWindow;
+        o.dataDir = (dir / "data").string();
+        rt = rb::Runtime::create(o, err);
+        std::vector<rb::LoadError> errors;
+        if (!rt || !rt->engine().start(errors)) {
+            state.SkipWithError(errors.empty() ? err.c_str() : errors[0].str().c_str());
+            return false;
+        }
+        SaveData::Level_Selected = level;
+        SaveData::Mode_Selected = 0;
+        LaunchOptions::autodrive = true;
+        frame();
+        rb::scenes().load(LaunchOptions::kGameplayPosition);
+        for (int i = 0; i < 120; ++i) frame();  // settle on the springs, get going
+        if (!GameManager::Instance || !GameManager::Instance->car) {
+            state.SkipWithError("the gameplay scene did not start a run");
+            return false;
+        }
+        return true;
+    }
+    void frame() {
+        rt->engine().frame(1.0 / 60.0);
+        if (window) glFinish();  // time the GPU work too, not just its submission
+    }
+};
+
+void measure(benchmark::State& state, Session& s) {
+    long long allocs = 0, frames = 0;
+    for (auto _ : state) {
+        long long before = rbbench::allocations();
+        s.frame();
+        allocs += rbbench::allocations() - before;
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] = double(allocs) / double(frames);
+    state.counters["completed"] = SaveData::IsGameCompleted;
+}
+
+void BM_GameplayFrameHeadless(benchmark::State& state) {
+    Session s;
+    if (!s.start(state, static_cast<int>(state.range(0)), false)) return;
+    measure(state, s);
+}
+// Level 1, and level 9: the longest layout with the most lamps and pieces.
+BENCHMARK(BM_GameplayFrameHeadless)->Arg(1)->Arg(9)->Unit(benchmark::kMicrosecond)->MinTime(2);
+
+void BM_GameplaySceneLoad(benchmark::State& state) {
+    Session s;
+    if (!s.start(state, 9, false)) return;
+    for (auto _ : state) {
+        rb::scenes().load(LaunchOptions::kGameplayPosition);
+        // The load runs at the end of this frame, then the new scene's first frame.
+        auto t0 = std::chrono::steady_clock::now();
+        s.frame();
+        s.frame();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+}
+BENCHMARK(BM_GameplaySceneLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_GameplayWindowFrame(benchmark::State& state) {
+    Session s;
+    if (!s.start(state, 1, true)) return;
+    measure(state, s);
+    state.counters["draw_calls"] = rb::RenderSystem::instance()->stats().drawCalls;
+}
+BENCHMARK(BM_GameplayWindowFrame)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
