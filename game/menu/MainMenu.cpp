@@ -7,6 +7,7 @@
 
 #include "game/ads/AdsManager.h"
 #include "game/flow/SaveData.h"
+#include "game/vehicle/CarController.h"
 
 namespace {
 
@@ -121,6 +122,8 @@ void MainMenu::spawnCurrentVehicle() {
     rb::Vec3 pos = _vehicle_position_on_start ? _vehicle_position_on_start->position() : rb::Vec3{};
     rb::Quat rot = _vehicle_position_on_start ? _vehicle_position_on_start->rotation() : rb::Quat{};
     _current_vehicle_gameObject = rb::spawn(*t, pos, rot);
+    if (auto* car = _current_vehicle_gameObject ? _current_vehicle_gameObject->get<CarController>() : nullptr)
+        car->garageMode = true;  // an exhibit: stands still and silent
 }
 
 void MainMenu::_load_vehicle(std::string name) {
