@@ -225,9 +225,9 @@ void PhysicsSystem::rebuildNow(BodyImpl& b) {
         };
         drop(prevContactPairs_);
         drop(prevTriggerPairs_);
+        // The Bullet body itself is kept, so code holding it (a raycast vehicle) stays valid.
         if (b.inWorld) world_->removeRigidBody(b.body.get());
         b.inWorld = false;
-        b.body.reset();
     }
     for (Collider* c : b.children)
         if (c) c->childIndex_ = -1;
@@ -318,7 +318,15 @@ void PhysicsSystem::rebuildNow(BodyImpl& b) {
     info.m_restitution = parts.empty() ? 0.0f : parts[0].col->bounciness;
     info.m_linearDamping = 0;   // drag is ours, see physicsStep
     info.m_angularDamping = 0;
-    b.body = std::make_unique<btRigidBody>(info);
+    if (!b.body) {
+        b.body = std::make_unique<btRigidBody>(info);
+    } else {
+        b.body->setCollisionShape(b.shape);
+        b.body->setWorldTransform(info.m_startWorldTransform);
+        b.body->setInterpolationWorldTransform(info.m_startWorldTransform);
+        b.body->setFriction(info.m_friction);
+        b.body->setRestitution(info.m_restitution);
+    }
     b.body->setUserPointer(&b.tag);
     b.body->setActivationState(DISABLE_DEACTIVATION);
     b.inertiaDiag = inertia;

@@ -55,24 +55,175 @@ struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
     }
 };
 
+// Earliest touch of a sphere moving o + d·t (d unit, t in [0, tMax]) with one triangle:
+// the face first, then the edges (cylinders) and corners (spheres). Exact, and far
+// cheaper than a general convex cast per triangle of a heightfield.
+struct SphereSweep {
+    btVector3 o, d;
+    float r = 0, tMax = 0;
+    float bestT;
+    btVector3 bestN{0, 1, 0};
+    bool hit = false;
+
+    void consider(float t, const btVector3& n) {
+        if (t >= 0 && t <= tMax && t < bestT) {
+            bestT = t;
+            bestN = n;
+            hit = true;
+        }
+    }
+    void edge(const btVector3& p0, const btVector3& p1) {
+        btVector3 e = p1 - p0, m = o - p0;
+        float ee = e.dot(e), ed = e.dot(d), em = e.dot(m);
+        float a = ee - ed * ed;  // |d| = 1
+        if (a < 1e-9f) return;
+        float b = ee * m.dot(d) - em * ed;
+        float c = ee * (m.dot(m) - r * r) - em * em;
+        float disc = b * b - a * c;
+        if (disc < 0) return;
+        float t = (-b - std::sqrt(disc)) / a;
+        float s = (em + t * ed) / ee;
+        if (s < 0 || s > 1) return;
+        btVector3 n = (o + d * t) - (p0 + e * s);
+        if (n.length2() > 1e-12f) consider(t, n.normalized());
+    }
+    void corner(const btVector3& v) {
+        btVector3 m = o - v;
+        float b = m.dot(d), c = m.dot(m) - r * r;
+        float disc = b * b - c;
+        if (disc < 0) return;
+        float t = -b - std::sqrt(disc);
+        btVector3 n = (o + d * t) - v;
+        if (n.length2() > 1e-12f) consider(t, n.normalized());
+    }
+    void triangle(const btVector3& a, const btVector3& b, const btVector3& c) {
+        btVector3 n = (b - a).cross(c - a);
+        float len = n.length();
+        if (len < 1e-12f) return;
+        n /= len;
+        if (n.dot(d) > 0) n = -n;  // the side the sphere comes from
+        float dn = n.dot(d);
+        float dist = n.dot(o - a);
+        if (dn < -1e-9f && dist >= r) {
+            float t = (r - dist) / dn;
+            // Nothing of the triangle can be touched before its plane is.
+            if (t >= bestT || t > tMax) return;
+            btVector3 p = o + d * t - n * r;
+            // Inside the triangle: the face is the first touch.
+            if ((b - a).cross(p - a).dot(n) >= 0 && (c - b).cross(p - b).dot(n) >= 0 &&
+                (a - c).cross(p - c).dot(n) >= 0) {
+                consider(t, n);
+                return;
+            }
+        } else if (!(dist < r && dist > -r)) {
+            return;  // moving away from the plane, or behind it
+        }
+        // Already within a radius of the plane, or the face missed: edges and corners.
+        edge(a, b);
+        edge(b, c);
+        edge(c, a);
+        corner(a);
+        corner(b);
+        corner(c);
+    }
+};
+
+struct TriangleSweep final : btTriangleCallback {
+    SphereSweep* sweep;
+    int index = -1;
+    void processTriangle(btVector3* tri, int, int triangleIndex) override {
+        float before = sweep->bestT;
+        sweep->triangle(tri[0], tri[1], tri[2]);
+        if (sweep->bestT < before) index = triangleIndex;
+    }
+};
+
+// Every solid object whose bounds meet the sweep's bounds.
+struct SweepCandidates final : btBroadphaseAabbCallback {
+    const btCollisionObject* self = nullptr;
+    const btCollisionObject* found[32];
+    int count = 0;
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o == self || (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) return true;
+        if (count < 32) found[count++] = o;
+        return true;
+    }
+};
+
 class WorldGround final : public GroundQuery {
 public:
     bool cast(const WheelCast& c, GroundContact& out) const override {
         PhysicsSystem* ps = PhysicsSystem::current();
         if (!ps || !(c.radius > 0) || !(c.length > 0)) return false;
+        btDiscreteDynamicsWorld& world = ps->world();
+        const btVector3 from = toBt(c.origin), dir = toBt(c.direction).normalized();
+        const btVector3 to = from + dir * c.length;
+        btVector3 lo = from, hi = from;
+        lo.setMin(to);
+        hi.setMax(to);
+        const btVector3 pad(c.radius, c.radius, c.radius);
+        SweepCandidates cands;
+        cands.self = btBody(c.ignore);
+        world.getBroadphase()->aabbTest(lo - pad, hi + pad, cands);
+
+        float best = c.length;
+        bool hit = false;
+        btVector3 point, normal;
+        const btCollisionObject* hitObject = nullptr;
+        int hitChild = -1;
         btSphereShape sphere(c.radius);
-        btTransform from(btQuaternion::getIdentity(), toBt(c.origin));
-        btTransform to(btQuaternion::getIdentity(), toBt(c.origin + c.direction * c.length));
-        SweepCallback cb(from.getOrigin(), to.getOrigin(), btBody(c.ignore));
-        cb.m_collisionFilterGroup = btBroadphaseProxy::DefaultFilter;
-        cb.m_collisionFilterMask = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::SensorTrigger;
-        ps->world().convexSweepTest(&sphere, from, to, cb);
-        if (!cb.hasHit()) return false;
-        out.distance = cb.m_closestHitFraction * c.length;
-        out.point = fromBt(cb.m_hitPointWorld);
-        out.normal = fromBt(cb.m_hitNormalWorld.normalized());
-        out.collider = PhysicsSystem::colliderOf(cb.m_hitCollisionObject, cb.child);
-        out.body = PhysicsSystem::bodyOf(cb.m_hitCollisionObject);
+        for (int i = 0; i < cands.count; ++i) {
+            const btCollisionObject* o = cands.found[i];
+            const btCollisionShape* shape = o->getCollisionShape();
+            if (shape->isConcave()) {
+                // Triangles in the object's frame, swept exactly.
+                const btTransform& t = o->getWorldTransform();
+                const btTransform inv = t.inverse();
+                SphereSweep sw;
+                sw.o = inv(from);
+                sw.d = inv.getBasis() * dir;
+                sw.r = c.radius;
+                sw.tMax = c.length;
+                sw.bestT = best;
+                btVector3 l0 = sw.o, l1 = sw.o + sw.d * c.length, llo = l0, lhi = l0;
+                llo.setMin(l1);
+                lhi.setMax(l1);
+                TriangleSweep cb;
+                cb.sweep = &sw;
+                static_cast<const btConcaveShape*>(shape)->processAllTriangles(&cb, llo - pad, lhi + pad);
+                if (sw.hit && sw.bestT < best) {
+                    best = sw.bestT;
+                    normal = t.getBasis() * sw.bestN;
+                    point = from + dir * best - normal * c.radius;
+                    hitObject = o;
+                    hitChild = -1;
+                    hit = true;
+                }
+            } else {
+                btTransform ft(btQuaternion::getIdentity(), from), tt(btQuaternion::getIdentity(), to);
+                SweepCallback cb(from, to, cands.self);
+                cb.m_closestHitFraction = best / c.length;
+                btCollisionWorld::objectQuerySingle(&sphere, ft, tt, const_cast<btCollisionObject*>(o), shape,
+                                                    o->getWorldTransform(), cb, 0);
+                // A cast that starts inside a shape reports no usable normal: skip it.
+                const float n2 = cb.m_hitNormalWorld.length2();
+                if (cb.hasHit() && n2 > 1e-6f && std::isfinite(n2) && cb.m_closestHitFraction * c.length < best) {
+                    best = cb.m_closestHitFraction * c.length;
+                    normal = cb.m_hitNormalWorld.normalized();
+                    point = cb.m_hitPointWorld;
+                    hitObject = o;
+                    hitChild = cb.child;
+                    hit = true;
+                }
+            }
+        }
+        if (!hit) return false;
+        out.distance = best;
+        out.point = fromBt(point);
+        out.normal = fromBt(normal);
+        out.collider = PhysicsSystem::colliderOf(hitObject, hitChild);
+        out.body = PhysicsSystem::bodyOf(hitObject);
         out.surface = out.collider ? out.collider->surfaceKind() : Surface::Dirt;
         return true;
     }
@@ -351,6 +502,7 @@ void Wheel::stepPrepare(float dt) {
     cast.ignore = body_;
     const GroundQuery& g = ground_ ? *ground_ : worldGround();
     bool hit = g.cast(cast, contact_);
+    if (hit && !(std::isfinite(contact_.distance) && std::isfinite(dot(contact_.normal, contact_.normal)))) hit = false;
     if (hit && dot(contact_.normal, up_) < std::cos(maxSlopeAngle * kDeg2Rad)) hit = false;
 
     jx_ = jy_ = jn_ = 0;
@@ -379,14 +531,25 @@ void Wheel::stepPrepare(float dt) {
     Vec3 vGround = contact_.body ? contact_.body->pointVelocity(contact_.point) : Vec3{};
     float compressRate = -dot(vBody - vGround, nrm);
     float c = compressRate > 0 ? damper : reboundDamper;
-    load_ = std::max(0.0f, stiffness() * travel_ + c * compressRate);
+    // Explicit damping must not overshoot: never more than stops the approach in one step
+    // (a wheel on a light or spinning body would otherwise feed back and blow up).
+    const btVector3 nb = toBt(nrm), rel = toBt(contact_.point) - com;
+    float invM = 0;
+    if (float m = effectiveMass(*b, rel, nb); m > 0) invM += 1 / m;
+    if (btRigidBody* gb = contact_.body && contact_.body != body_ ? btBody(contact_.body) : nullptr)
+        if (float m = effectiveMass(*gb, toBt(contact_.point) - gb->getCenterOfMassPosition(), nb); m > 0) invM += 1 / m;
+    float damping = c * compressRate;
+    if (invM > 0 && dt > 0) {
+        float cap = std::fabs(compressRate) / (invM * dt);
+        damping = std::clamp(damping, -cap, cap);
+    }
+    load_ = std::max(0.0f, stiffness() * travel_ + damping);
     // The spring pushes along the ground normal, so on a slope it adds no sideways push.
     Vec3 f = nrm * load_;
     body_->addForceAt(f, contact_.point);
     if (contact_.body && contact_.body != body_) contact_.body->addForceAt(-f, contact_.point);
     float h = dot(fromBt(com) - contact_.point, nrm);
     applyPoint_ = contact_.point + nrm * (h * forceAppPoint);
-    (void)dt;
 }
 
 void Wheel::stepForces(float dt) {

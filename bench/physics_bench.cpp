@@ -1,0 +1,256 @@
+// Physics step cost for 1 and 7 vehicles on a 257 x 257 heightfield: our wheel component
+// against Bullet's own raycast vehicle on the same bodies, terrain and inputs, in the
+// same run; heap allocations per step (target 0).
+//
+//   physics_bench                      # the comparison table, then Google Benchmark's
+//   valgrind --tool=callgrind --instr-atstart=no physics_bench --callgrind ours 7
+//                                      # instructions of 600 steps, collection toggled around them
+#define RB_COUNT_ALLOCATIONS
+#include "bench/alloc_counter.h"
+
+#include <benchmark/benchmark.h>
+#include <valgrind/callgrind.h>
+
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+#include <fstream>
+#include <sstream>
+
+#include "game/register.h"
+#include "platform/wheel_physics.h"
+#include "runtime/physics/physics_world.h"
+#include "runtime/runtime.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr float kDt = 1.0f / 60.0f;
+constexpr float kRadius = 0.35f, kTravel = 0.3f, kTorque = 150;
+const rb::Vec3 kMounts[4] = {{-0.8f, 0, 1.3f}, {0.8f, 0, 1.3f}, {-0.8f, 0, -1.3f}, {0.8f, 0, -1.3f}};
+
+float terrainHeight(int i, int j) {  // 0..1
+    return 0.5f + 0.2f * std::sin(i * 0.09f) * std::cos(j * 0.07f) + 0.05f * std::sin(i * 0.31f + j * 0.23f);
+}
+
+std::string carJson(bool wheels) {
+    std::ostringstream o;
+    o << R"({"name": "Car", "components": [{"type": "RigidBody", "mass": 1500, "drag": 0.3}], "children": [)"
+      << R"({"name": "bodycollider", "position": [0, 0.45, 0.3], "components": [{"type": "BoxCollider", "size": [1.8, 0.5, 3.6]}]})";
+    if (wheels)
+        for (int w = 0; w < 4; ++w)
+            o << R"(, {"name": "W)" << w << R"(", "position": [)" << kMounts[w].x << ", 0, " << kMounts[w].z
+              << R"(], "components": [{"type": "Wheel", "radius": 0.35, "springMaxLength": 0.3, "springMaxForce": 9000, "damper": 2400, "reboundDamper": 3000}]})";
+    o << "]}";
+    return o.str();
+}
+
+// A content folder with the terrain and n cars; removed with the object.
+struct Scene {
+    fs::path dir;
+    Scene(int cars, bool wheels) {
+        dir = fs::temp_directory_path() / ("rb-physics-bench-" + std::to_string(::getpid()));
+        fs::create_directories(dir / "scenes");
+        fs::create_directories(dir / "templates");
+        fs::create_directories(dir / "data");
+        std::ofstream(dir / "scenes/build.json") << R"({"scenes": ["scenes/b.json"]})";
+        std::ofstream(dir / "templates/car.json") << carJson(wheels);
+        std::ostringstream s;
+        s << R"({"name": "B", "nodes": [{"name": "Terrain", "components": [{"type": "TerrainCollider", "columns": 257, "rows": 257, "size": [256, 20, 256], "heights": [)";
+        for (int j = 0; j < 257; ++j)
+            for (int i = 0; i < 257; ++i) s << (i || j ? "," : "") << terrainHeight(i, j);
+        s << "]}]}";
+        for (int c = 0; c < cars; ++c) {
+            float x = -60.0f + 20.0f * c, z = -40;
+            int i = static_cast<int>(std::lround(x + 128)), j = static_cast<int>(std::lround(z + 128));
+            float y = terrainHeight(i, j) * 20 + 1.2f;
+            s << R"(, {"name": "Car)" << c << R"(", "template": "templates/car.json", "position": [)" << x << ", " << y
+              << ", " << z << "]}";
+        }
+        s << "]}";
+        std::ofstream(dir / "scenes/b.json") << s.str();
+    }
+    ~Scene() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+// Bullet's default vehicle raycaster only takes rigid bodies as ground; our terrain is a
+// static collision object, so this one takes any solid object but the chassis.
+struct GroundRaycaster final : btVehicleRaycaster {
+    btDiscreteDynamicsWorld* world;
+    explicit GroundRaycaster(btDiscreteDynamicsWorld* w) : world(w) {}
+    void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
+        btCollisionWorld::ClosestRayResultCallback cb(from, to);
+        world->rayTest(from, to, cb);
+        if (!cb.hasHit() || !cb.m_collisionObject->hasContactResponse()) return nullptr;
+        result.m_hitPointInWorld = cb.m_hitPointWorld;
+        result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
+        result.m_distFraction = cb.m_closestHitFraction;
+        return const_cast<btCollisionObject*>(cb.m_collisionObject);
+    }
+};
+
+// One world of n cars, driven by our wheels or by Bullet's raycast vehicle.
+class Bench {
+public:
+    Bench(int cars, bool ours) : scene_(cars, ours), ours_(ours) {
+        rb::RuntimeOptions o;
+        o.contentDir = scene_.dir.string();
+        o.dataDir = (scene_.dir / "data").string();
+        std::string err;
+        rt_ = rb::Runtime::create(o, err);
+        std::vector<rb::LoadError> errors;
+        if (!rt_ || !rt_->engine().start(errors)) {
+            std::fprintf(stderr, "physics_bench: cannot start: %s\n", err.c_str());
+            for (auto& e : errors) std::fprintf(stderr, "%s\n", e.str().c_str());
+            std::exit(1);
+        }
+        ps_ = rb::PhysicsSystem::current();
+        for (int c = 0; c < cars; ++c) {
+            rb::Node* car = rb::findNode("/Car" + std::to_string(c));
+            bodies_.push_back(car->get<rb::RigidBody>());
+            if (ours) {
+                for (int w = 0; w < 4; ++w) wheels_.push_back(car->find("W" + std::to_string(w))->get<rb::Wheel>());
+            } else {
+                addRaycastVehicle(*bodies_.back());
+            }
+        }
+        for (int i = 0; i < 60; ++i) step();  // settle on the springs
+    }
+    ~Bench() {
+        for (auto& v : vehicles_) ps_->world().removeAction(v.get());
+        vehicles_.clear();
+        raycaster_.reset();
+    }
+
+    void step() {
+        // The same inputs for both: steady drive on a steady lock, so each car circles
+        // over the hills (drag holds it near 4 m/s) and stays on the terrain for good.
+        const float steer = 0.25f, torque = kTorque;
+        ++step_;
+        if (ours_) {
+            for (std::size_t i = 0; i < wheels_.size(); ++i) {
+                wheels_[i]->motorTorque = torque;
+                wheels_[i]->steerAngle = i % 4 < 2 ? steer * rb::kRad2Deg : 0;
+            }
+        } else {
+            for (auto& v : vehicles_)
+                for (int w = 0; w < 4; ++w) {
+                    v->applyEngineForce(torque / kRadius, w);
+                    v->setSteeringValue(w < 2 ? -steer : 0, w);  // Bullet steers the other way round
+                }
+        }
+        ps_->physicsStep(kDt);
+    }
+    float meanSpeed() const {
+        float s = 0;
+        for (auto* b : bodies_) s += b->velocity().length();
+        return s / static_cast<float>(bodies_.size());
+    }
+
+private:
+    void addRaycastVehicle(rb::RigidBody& body) {
+        auto* impl = static_cast<rb::BodyImpl*>(body.impl_);
+        btRigidBody* chassis = impl->body.get();
+        if (!raycaster_) raycaster_ = std::make_unique<GroundRaycaster>(&ps_->world());
+        btRaycastVehicle::btVehicleTuning tuning;
+        // The same spring and damper as our wheels, in Bullet's per-chassis-mass units.
+        tuning.m_suspensionStiffness = 30000.0f / 1500;
+        tuning.m_suspensionCompression = 2400.0f / 1500;
+        tuning.m_suspensionDamping = 3000.0f / 1500;
+        tuning.m_frictionSlip = 1.0f;
+        tuning.m_maxSuspensionTravelCm = kTravel * 100;
+        tuning.m_maxSuspensionForce = 60000;
+        auto v = std::make_unique<btRaycastVehicle>(tuning, chassis, raycaster_.get());
+        v->setCoordinateSystem(0, 1, 2);
+        for (int w = 0; w < 4; ++w) {
+            btVector3 mount = rb::toBt(kMounts[w]) - impl->com;
+            btWheelInfo& info = v->addWheel(mount, btVector3(0, -1, 0), btVector3(-1, 0, 0), kTravel, kRadius, tuning, w < 2);
+            info.m_rollInfluence = 0.1f;
+        }
+        ps_->world().addAction(v.get());
+        vehicles_.push_back(std::move(v));
+    }
+
+    Scene scene_;
+    bool ours_;
+    std::unique_ptr<rb::Runtime> rt_;
+    rb::PhysicsSystem* ps_ = nullptr;
+    std::vector<rb::RigidBody*> bodies_;
+    std::vector<rb::Wheel*> wheels_;
+    std::unique_ptr<GroundRaycaster> raycaster_;
+    std::vector<std::unique_ptr<btRaycastVehicle>> vehicles_;
+    std::uint64_t step_ = 0;
+};
+
+struct Measure {
+    double usPerStep;
+    double allocsPerStep;
+    float speed;
+};
+
+Measure measure(int cars, bool ours) {
+    Bench b(cars, ours);
+    constexpr int kSteps = 600;
+    double best = 1e30;
+    long long allocs = 0;
+    for (int rep = 0; rep < 5; ++rep) {
+        long long a0 = rbbench::allocations();
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kSteps; ++i) b.step();
+        auto t1 = std::chrono::steady_clock::now();
+        allocs = std::max(allocs, rbbench::allocations() - a0);
+        best = std::min(best, std::chrono::duration<double, std::micro>(t1 - t0).count() / kSteps);
+    }
+    return {best, static_cast<double>(allocs) / kSteps, b.meanSpeed()};
+}
+
+void BM_Step(benchmark::State& state) {
+    Bench b(static_cast<int>(state.range(0)), state.range(1) != 0);
+    long long a0 = rbbench::allocations();
+    std::int64_t steps = 0;
+    for (auto _ : state) {
+        b.step();
+        ++steps;
+    }
+    state.counters["allocs_per_step"] = static_cast<double>(rbbench::allocations() - a0) / static_cast<double>(steps);
+    state.SetLabel(state.range(1) ? "our wheel" : "btRaycastVehicle");
+}
+BENCHMARK(BM_Step)->ArgNames({"cars", "ours"})->Args({1, 1})->Args({1, 0})->Args({7, 1})->Args({7, 0})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    registerGameTypes();
+    rb::registerRuntimeTypes();
+    if (argc >= 4 && std::strcmp(argv[1], "--callgrind") == 0) {
+        bool ours = std::strcmp(argv[2], "ours") == 0;
+        Bench b(std::atoi(argv[3]), ours);
+        CALLGRIND_START_INSTRUMENTATION;
+        for (int i = 0; i < 600; ++i) b.step();
+        CALLGRIND_STOP_INSTRUMENTATION;
+        std::printf("callgrind: 600 steps of %s with %s cars\n", ours ? "our wheel" : "btRaycastVehicle", argv[3]);
+        return 0;
+    }
+    std::printf("physics step, 257x257 heightfield, best of 5 x 600 steps at 1/60 s\n");
+    std::printf("%5s %12s %12s %8s %14s %14s\n", "cars", "ours us", "bullet us", "ratio", "ours allocs", "bullet allocs");
+    for (int cars : {1, 7}) {
+        Measure o = measure(cars, true), b = measure(cars, false);
+        std::printf("%5d %12.2f %12.2f %8.2f %14.3f %14.3f   (mean speed after the run: %.1f vs %.1f m/s)\n", cars,
+                    o.usPerStep, b.usPerStep, o.usPerStep / b.usPerStep, o.allocsPerStep, b.allocsPerStep, o.speed,
+                    b.speed);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

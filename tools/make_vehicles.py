@@ -1,0 +1,319 @@
+#!/usr/bin/env python3
+"""Vehicle templates from one table of recipes.
+
+    python3 tools/make_vehicles.py            # writes content/templates/vehicles, meshes, materials
+    python3 tools/make_vehicles.py --check    # exits 1 when the committed files are stale
+
+One row of RECIPES is one showroom vehicle, in showroom order (the row's index is the
+vehicle number). A sixteenth vehicle is one more row. Everything else (collider boxes,
+wheel placement, spring rates, running gear, lights) is derived from the row here, so
+the templates stay consistent with each other.
+
+Suspension is given the way a designer thinks of it: a ride frequency (Hz) and a damping
+ratio per wheel, turned into the wheel's settings with k = m_s (2 pi f)^2, where m_s is
+the sprung mass over that wheel; the wheel's springMaxForce is k times the travel.
+"""
+import json
+import math
+import os
+import sys
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), ".."))
+CONTENT = os.path.join(ROOT, "content")
+G = 9.81
+
+# Components of later work that the templates will carry once their types are
+# registered: add the type name here and regenerate.
+LATER = {"CarDamage"}  # add "MechanicTuning", "CarColorPalet" once registered
+ENGINE_SOUND_TEMPLATE = None  # e.g. "templates/audio/engine_sound.json"
+
+# kind: silhouette builder below. Lengths in metres, mass in kg, torque in N·m per
+# driven wheel at full throttle, grip multiplies both tyre curves.
+RECIPES = [
+    # name          price  kind        L    W    H    mass  base track  r     tyreW ride  travel freq  zeta torque brake grip  drive  axles paint      rim
+    ("Scout",           0, "jeep",     3.6, 1.6, 1.0, 1100, 2.2, 1.40, 0.34, 0.24, 0.32, 0.26, 1.55, 0.30, 230,  1800, 0.92, "rear", 2, "#6b7a3a", "#2b2b2b"),
+    ("Dustrunner",   2500, "pickup",   4.6, 1.7, 0.9, 1350, 2.8, 1.45, 0.36, 0.25, 0.34, 0.28, 1.50, 0.32, 290,  2100, 0.94, "rear", 2, "#b04a2f", "#c8c8c8"),
+    ("Mule",         3500, "wagon",    4.2, 1.8, 1.3, 1500, 2.6, 1.50, 0.36, 0.26, 0.36, 0.28, 1.50, 0.33, 320,  2300, 0.95, "rear", 2, "#d9c9a0", "#404040"),
+    ("Badger",       5000, "jeep",     4.0, 1.75, 1.1, 1400, 2.5, 1.50, 0.38, 0.27, 0.36, 0.30, 1.45, 0.35, 300, 2300, 0.97, "all", 2, "#2f5d7a", "#1e1e1e"),
+    ("Haulback",     7500, "pickup",   5.0, 1.85, 1.0, 1650, 3.1, 1.55, 0.39, 0.28, 0.38, 0.30, 1.45, 0.36, 340,  2600, 0.98, "all", 2, "#e0e0e0", "#3a3a3a"),
+    ("Brute",       10000, "truck",    5.2, 2.0, 1.5, 2400, 3.2, 1.70, 0.44, 0.32, 0.42, 0.32, 1.40, 0.37, 520,  3600, 1.00, "all", 2, "#8c1f1f", "#d0d0d0"),
+    ("Comet",       11500, "rally",    4.1, 1.75, 0.75, 1150, 2.5, 1.50, 0.33, 0.24, 0.30, 0.24, 1.75, 0.42, 330, 2200, 1.06, "all", 2, "#1d4fc4", "#f2f2f2"),
+    ("Longhorn",    15000, "pickup",   5.4, 1.9, 1.05, 1800, 3.3, 1.60, 0.41, 0.29, 0.40, 0.32, 1.45, 0.40, 420, 3000, 1.03, "all", 2, "#3b3b3b", "#b8860b"),
+    ("Boulder",     20000, "truck",    5.8, 2.1, 1.6, 2800, 3.5, 1.80, 0.48, 0.34, 0.45, 0.34, 1.40, 0.42, 780,  4300, 1.05, "all", 2, "#d98c1a", "#2a2a2a"),
+    ("Stormrider",  22500, "rally",    4.4, 1.85, 0.85, 1300, 2.7, 1.60, 0.37, 0.27, 0.36, 0.32, 1.65, 0.45, 430, 2700, 1.10, "all", 2, "#f0f0f0", "#c41d1d"),
+    ("Juggernaut",  25000, "sixwheel", 6.4, 2.2, 1.6, 3600, 4.2, 1.85, 0.48, 0.34, 0.46, 0.34, 1.45, 0.45, 700, 4200, 1.08, "all", 3, "#4d5a3a", "#151515"),
+    ("Ironclad",    30000, "truck",    5.6, 2.2, 1.7, 3200, 3.4, 1.85, 0.50, 0.36, 0.48, 0.36, 1.45, 0.47, 980,  5200, 1.10, "all", 2, "#55606b", "#0f0f0f"),
+    ("Tempest",     32000, "trophy",   5.3, 2.05, 1.05, 1900, 3.3, 1.75, 0.45, 0.32, 0.46, 0.42, 1.40, 0.50, 560, 3500, 1.13, "all", 2, "#101010", "#e8c61a"),
+    ("Colossus",    45000, "monster",  4.8, 2.4, 1.1, 3900, 3.0, 2.10, 0.80, 0.60, 0.80, 0.45, 1.30, 0.50, 2100, 7600, 1.15, "all", 2, "#7a1fa3", "#c0c0c0"),
+    ("Apex",        50000, "buggy",    4.2, 2.0, 1.0, 1250, 2.8, 1.75, 0.42, 0.32, 0.44, 0.40, 1.60, 0.52, 560, 3000, 1.20, "all", 2, "#e25a12", "#202020"),
+]
+FIELDS = ["name", "price", "kind", "L", "W", "H", "mass", "base", "track", "r", "tyreW", "ride", "travel",
+          "freq", "zeta", "torque", "brake", "grip", "drive", "axles", "paint", "rim"]
+
+BOX = "meshes/box.json"            # unit cube
+WEDGE = "meshes/wedge.json"        # unit wedge: high at -z, sloping down toward +z
+CYL = "meshes/cylinder.json"       # radius 0.5, height 1, along y
+
+
+def r3(v):
+    return [round(float(x), 4) for x in v]
+
+
+def part(name, mesh, material, pos, size, rot=None, collider=False):
+    """A visual block; with collider, a separate unscaled node named ...collider."""
+    n = {"name": name, "position": r3(pos), "scale": r3(size),
+         "components": [{"type": "MeshRenderer", "mesh": mesh, "material": material}]}
+    if rot:
+        n["rotation"] = r3(rot)
+    return n
+
+
+def collider(name, pos, size):
+    return {"name": name + "collider", "position": r3(pos),
+            "components": [{"type": "BoxCollider", "size": r3(size), "friction": 0.5}]}
+
+
+def silhouette(v, body, trim):
+    """Body blocks (visual) and damage colliders for the vehicle's kind. Heights are
+    relative to the root, which sits at the wheel centres' height at rest."""
+    L, W, H, r = v["L"], v["W"], v["H"], v["r"]
+    floor = r * 0.15                         # underside of the body
+    k = v["kind"]
+    vis, col = [], []
+    if k == "monster":
+        floor = r * 0.55
+    top = floor + H
+    if k in ("jeep", "wagon"):
+        vis.append(part("Shell", BOX, body, (0, floor + H * 0.35, 0), (W, H * 0.7, L)))
+        if k == "jeep":
+            vis.append(part("RollBar", BOX, trim, (0, top + 0.25, -L * 0.1), (W * 0.95, 0.08, 0.08)))
+            vis.append(part("Windscreen", BOX, "materials/vehicles/glass.json", (0, top, L * 0.12), (W * 0.9, 0.5, 0.06), (-15, 0, 0)))
+            vis.append(part("Spare", CYL, "materials/vehicles/tyre.json", (0, floor + H * 0.45, -L / 2 - 0.12), (r * 1.8, 0.22, r * 1.8), (90, 0, 0)))
+        else:
+            vis.append(part("Roof", BOX, body, (0, top - 0.1, -L * 0.08), (W * 0.96, 0.6, L * 0.7)))
+        col.append(collider("body", (0, floor + H * 0.35, 0), (W, H * 0.7, L)))
+    elif k == "pickup":
+        vis.append(part("Chassis", BOX, body, (0, floor + H * 0.3, 0), (W, H * 0.6, L)))
+        vis.append(part("Cab", BOX, body, (0, floor + H * 0.9, L * 0.08), (W * 0.95, H * 0.7, L * 0.3)))
+        vis.append(part("Glass", BOX, "materials/vehicles/glass.json", (0, floor + H * 1.0, L * 0.235), (W * 0.85, H * 0.4, 0.05), (-20, 0, 0)))
+        for side in (-1, 1):
+            vis.append(part("BedWall" + ("L" if side < 0 else "R"), BOX, body, (side * W * 0.47, floor + H * 0.75, -L * 0.28), (0.06, H * 0.3, L * 0.38)))
+        col.append(collider("body", (0, floor + H * 0.3, 0), (W, H * 0.6, L)))
+        col.append(collider("cab", (0, floor + H * 0.9, L * 0.08), (W * 0.95, H * 0.6, L * 0.3)))
+    elif k in ("truck", "sixwheel"):
+        vis.append(part("Frame", BOX, trim, (0, floor + 0.15, 0), (W * 0.8, 0.3, L)))
+        vis.append(part("Cab", BOX, body, (0, floor + H * 0.55, L * 0.33), (W, H * 0.9, L * 0.3)))
+        vis.append(part("Glass", BOX, "materials/vehicles/glass.json", (0, floor + H * 0.8, L * 0.48), (W * 0.85, H * 0.35, 0.05)))
+        vis.append(part("Cargo", BOX, body, (0, floor + H * 0.5, -L * 0.17), (W, H * 0.7, L * 0.62)))
+        col.append(collider("cab", (0, floor + H * 0.55, L * 0.33), (W, H * 0.9, L * 0.3)))
+        col.append(collider("cargo", (0, floor + H * 0.5, -L * 0.17), (W, H * 0.7, L * 0.62)))
+    elif k in ("rally", "trophy"):
+        vis.append(part("Shell", BOX, body, (0, floor + H * 0.3, -L * 0.05), (W, H * 0.6, L * 0.9)))
+        vis.append(part("Nose", WEDGE, body, (0, floor + H * 0.3, L * 0.45), (W, H * 0.6, L * 0.12)))
+        vis.append(part("Cabin", BOX, "materials/vehicles/glass.json", (0, floor + H * 0.8, -L * 0.08), (W * 0.8, H * 0.45, L * 0.4)))
+        vis.append(part("Spoiler", BOX, trim, (0, top + 0.05, -L * 0.46), (W * 0.9, 0.05, 0.3)))
+        if k == "trophy":
+            vis.append(part("Cage", BOX, trim, (0, top + 0.15, -L * 0.1), (W * 0.9, 0.07, 0.07)))
+        col.append(collider("body", (0, floor + H * 0.35, 0), (W, H * 0.7, L)))
+    elif k == "monster":
+        vis.append(part("Frame", BOX, trim, (0, floor + 0.2, 0), (W * 0.7, 0.4, L * 0.9)))
+        vis.append(part("Shell", BOX, body, (0, floor + 0.4 + H * 0.4, 0), (W * 0.9, H * 0.8, L)))
+        vis.append(part("Glass", BOX, "materials/vehicles/glass.json", (0, floor + 0.4 + H * 0.85, L * 0.1), (W * 0.8, H * 0.35, L * 0.3)))
+        col.append(collider("body", (0, floor + 0.4 + H * 0.4, 0), (W * 0.9, H * 0.8, L)))
+        col.append(collider("frame", (0, floor + 0.2, 0), (W * 0.7, 0.4, L * 0.9)))
+    elif k == "buggy":
+        vis.append(part("Tub", BOX, body, (0, floor + 0.25, 0), (W * 0.7, 0.5, L * 0.8)))
+        vis.append(part("Nose", WEDGE, body, (0, floor + 0.25, L * 0.42), (W * 0.7, 0.5, L * 0.16)))
+        for z in (0.15, -0.25):
+            vis.append(part("Hoop%d" % int(abs(z) * 100), BOX, trim, (0, floor + H, L * z), (W * 0.75, 0.07, 0.07)))
+        vis.append(part("Roof", BOX, trim, (0, floor + H + 0.03, -L * 0.05), (W * 0.6, 0.04, L * 0.45)))
+        col.append(collider("body", (0, floor + 0.35, 0), (W * 0.7, 0.7, L * 0.9)))
+        col.append(collider("cage", (0, floor + H * 0.75, -L * 0.05), (W * 0.7, H * 0.5, L * 0.45)))
+    else:
+        raise SystemExit("%s: unknown kind %r" % (v["name"], k))
+    return vis, col, floor, top
+
+
+def wheel_layout(v):
+    """(name, x, z, steer, power) front to back, left before right in each axle."""
+    half = v["base"] / 2
+    zs = [half, -half] if v["axles"] == 2 else [half, -half + 1.4, -half]
+    names = ["F", "R"] if v["axles"] == 2 else ["F", "M", "R"]
+    out = []
+    for i, (z, a) in enumerate(zip(zs, names)):
+        for side, s in (("L", -1), ("R", 1)):
+            steer = i == 0
+            power = v["drive"] == "all" or i > 0
+            out.append((a + side, s * v["track"] / 2, z, steer, power))
+    return out
+
+
+def build(index, v):
+    tag = "vehicle%02d" % index  # the vehicle number names the files
+    body_mat = "materials/vehicles/%s_body.json" % tag
+    rim_mat = "materials/vehicles/%s_rim.json" % tag
+    trim = "materials/vehicles/chassis.json"
+    vis, cols, floor, top = silhouette(v, body_mat, trim)
+    L, W, r = v["L"], v["W"], v["r"]
+    wheels = wheel_layout(v)
+    n = len(wheels)
+    # Sprung mass per wheel from the centre of mass (the body boxes' centroid) and a
+    # rigid body on equal springs: the plane of compressions through the axles.
+    boxes = [(c["position"], c["components"][0]["size"]) for c in cols]
+    vol = sum(s[0] * s[1] * s[2] for _, s in boxes)
+    com_z = sum(p[2] * s[0] * s[1] * s[2] for p, s in boxes) / vol
+    zs = [w[2] - com_z for w in wheels]
+    # Least squares with sum = m and zero moment: a + b z, a n + b sum z = 1, a sum z + b sum z^2 = 0.
+    sz, szz = sum(zs), sum(z * z for z in zs)
+    det = n * szz - sz * sz
+    a, b = szz / det, -sz / det
+    shares = [v["mass"] * (a + b * z) for z in zs]
+    travel = v["travel"]
+    w_n = 2 * math.pi * v["freq"]
+    wheel_nodes, running, records, springs = [], [], [], []
+    for (name, x, z, steer, power), ms in zip(wheels, shares):
+        k = ms * w_n * w_n
+        rest = ms * G / k
+        if not (0.15 * travel < rest < 0.75 * travel):
+            raise SystemExit("%s wheel %s: rest compression %.3f m of %.3f m travel; change freq or travel"
+                             % (v["name"], name, rest, travel))
+        c = 2 * v["zeta"] * ms * w_n
+        mount_y = travel - rest                      # wheel centre at rest is at the root's height
+        pose = "%s_pose" % name
+        wheel_nodes.append({
+            "name": name, "position": r3((x, mount_y, z)),
+            "components": [{"type": "Wheel", "radius": r, "mass": round(15 + 45 * r, 1),
+                            "springMaxLength": travel, "springMaxForce": round(k * travel, 1),
+                            "damper": round(c, 1), "reboundDamper": round(c * 1.3, 1),
+                            "forwardFriction": {"stiffness": v["grip"]},
+                            "sidewaysFriction": {"stiffness": v["grip"]},
+                            "visual": "/Wheels/%s/%s" % (name, pose)}],
+            "children": [{"name": pose, "position": r3((0, -(travel - rest), 0)), "scale": r3((r, r, r)), "children": [
+                part("Tyre", CYL, "materials/vehicles/tyre.json", (0, 0, 0), (2, v["tyreW"] / r, 2), (0, 0, 90)),
+                part("Rim", CYL, rim_mat, (x / abs(x) * 0.02, 0, 0), (1.3, v["tyreW"] / r * 1.04, 1.3), (0, 0, 90)),
+                {"name": "Hub", "position": r3((-x / abs(x) * v["tyreW"] / r * 0.5, 0, 0))}]}]})
+        records.append({"wc": "/Wheels/%s:Wheel" % name, "steer": steer, "power": power})
+        # Coil from the wheel hub up to a chassis mount.
+        springs.append({"name": name + "_coil", "components": [{"type": "SuspensionSystem",
+                        "UP": "/Body/%s_top" % name, "DOWN": "/Wheels/%s/%s/Hub" % (name, pose),
+                        "SPRING": "/RunningGear/%s_coil/Coil" % name, "ConnectPoint": "/Wheels/%s/%s/Hub" % (name, pose)}],
+                        "children": [{"name": "Coil", "rotation": [90, 0, 0], "children": [
+                            part("Wire", CYL, trim, (0, 0.2485, 0), (0.16, 0.497, 0.16))]}]})
+    # Axles: one Differential per pair, the drive shaft to the rear axle's housing.
+    for i in range(0, n, 2):
+        left, right = wheels[i][0], wheels[i + 1][0]
+        running.append({"name": "Axle%d" % (i // 2), "components": [{"type": "Differential",
+                        "LEFT": "/Wheels/%s/%s_pose/Hub" % (left, left), "RIGHT": "/Wheels/%s/%s_pose/Hub" % (right, right),
+                        "SPRING": "/RunningGear/Axle%d/Beam" % (i // 2), "CENTER": "/RunningGear/Axle%d/Housing" % (i // 2)}],
+                        "children": [
+                            {"name": "Beam", "rotation": [0, -90, 0], "children": [
+                                part("Bar", BOX, trim, (0.2485, 0, 0), (0.497, 0.08, 0.08))]},
+                            {"name": "Housing", "children": [part("Case", BOX, trim, (0, 0, 0), (0.3, 0.25, 0.25))]}]})
+    last = n // 2 - 1
+    running.append({"name": "DriveShaft", "components": [{"type": "CenterDifferential",
+                    "CENTER": "/Body/ShaftMount", "DIFF": "/RunningGear/Axle%d/Housing" % last,
+                    "SHAFT": "/RunningGear/DriveShaft/Shaft", "ConnectPoint": "/Body/ShaftMount"}],
+                    "children": [{"name": "Shaft", "children": [part("Tube", BOX, trim, (0, 0, 0.2485), (0.07, 0.07, 0.497))]}]})
+    running.extend(springs)
+
+    body_children = vis + [
+        {"name": "CAR_BONNET", "position": r3((0, top + 0.35, L * 0.2))},
+        {"name": "ArrowMount", "position": r3((0, top + 1.0, -L * 0.3))},
+        {"name": "ShaftMount", "position": r3((0, 0, L * 0.1))},
+    ] + [{"name": "%s_top" % w[0], "position": r3((w[1] * 0.8, floor + 0.35, w[2]))} for w in wheels]
+    headlights = {"name": "Headlights", "active": False, "children": [
+        {"name": "Headlight" + s, "position": r3((sx * W * 0.35, floor + v["H"] * 0.45, L / 2 + 0.05)), "rotation": [8, 0, 0],
+         "components": [{"type": "Light", "kind": "spot", "color": "#fff4dc", "intensity": 2.2, "range": 35,
+                         "spotAngle": 55, "shadows": False}],
+         "children": [part("Lens", BOX, "materials/vehicles/headlight.json", (0, 0, -0.02), (0.22, 0.14, 0.05))]}
+        for s, sx in (("L", -1), ("R", 1))]}
+    sound = {"name": "CarSoundSystem", "position": r3((0, floor + 0.3, L * 0.3))}
+    if ENGINE_SOUND_TEMPLATE:
+        sound["template"] = ENGINE_SOUND_TEMPLATE
+    controller = {"type": "CarController", "Headlights": "/Headlights", "vehicleIsActive": True,
+                  "wheels": records, "maxSteeringAngle": 35, "minSteeringAngle": 20,
+                  "maxMotorTorque": v["torque"], "maxBrakeTorque": v["brake"],
+                  "antiRollBarForce": round(0.6 * shares[0] * w_n * w_n, 1),
+                  "FrontLeftWheelCollider": "/Wheels/%s" % wheels[0][0], "speed": 0, "direction": 1}
+    comps = [{"type": "RigidBody", "mass": v["mass"], "drag": 0, "angularDrag": 0.05}, controller]
+    if "CarDamage" in LATER:
+        comps.append({"type": "CarDamage", "CarSoundSystem": "/CarSoundSystem",
+                      "arrowPos": r3((0, top + 1.0, -L * 0.3))})
+    if "MechanicTuning" in LATER:
+        comps.append({"type": "MechanicTuning", "MDefault": {"KEY": "v%d" % index, "wheelRadius": 0.5,
+                      "wheelOfset": 0, "springLength": 0.5, "springStrength": 0.5},
+                      "Wc": [rec["wc"] for rec in records],
+                      "minRadius": round(r * 0.85, 3), "maxRadius": round(r * 0.3, 3),
+                      "minSpringLength": round(travel * 0.75, 3), "maxSpringLength": round(travel * 0.5, 3),
+                      "minSpringStrength": round(0.8 * shares[0] * w_n * w_n * travel, 1),
+                      "maxSpringStrength": round(0.4 * shares[0] * w_n * w_n * travel, 1), "maxOffset": 0.08})
+    if "CarColorPalet" in LATER:
+        comps.append({"type": "CarColorPalet", "currentCarIndex": index % 8, "carBody": body_mat, "carRim": rim_mat})
+    template = {"name": v["name"], "components": comps,
+                "children": [{"name": "Body", "children": body_children},
+                             {"name": "Colliders", "children": cols},
+                             {"name": "Wheels", "children": wheel_nodes},
+                             {"name": "RunningGear", "children": running},
+                             headlights, sound]}
+    materials = {body_mat: {"color": v["paint"], "floats": {"_Reflectivity": 0.25}},
+                 rim_mat: {"color": v["rim"], "floats": {"_Reflectivity": 0.4}}}
+    return tag, template, materials
+
+
+SHARED_MATERIALS = {
+    "materials/vehicles/tyre.json": {"color": "#1b1b1b"},
+    "materials/vehicles/chassis.json": {"color": "#3a3c3f"},
+    "materials/vehicles/glass.json": {"color": [0.15, 0.2, 0.25, 1], "floats": {"_Reflectivity": 0.6}},
+    "materials/vehicles/headlight.json": {"color": "#fffbe8"},
+}
+
+
+def outputs():
+    files = {}
+    for rel, m in SHARED_MATERIALS.items():
+        files[rel] = m
+    if len({row[1] for row in RECIPES}) != len(RECIPES):
+        raise SystemExit("two vehicles share a price")
+    for i, row in enumerate(RECIPES):
+        if len(row) != len(FIELDS):
+            raise SystemExit("recipe %d has %d values, expected %d" % (i, len(row), len(FIELDS)))
+        v = dict(zip(FIELDS, row))
+        tag, template, mats = build(i, v)
+        files["templates/vehicles/%s.json" % tag] = template
+        files.update(mats)
+    return {rel: json.dumps(doc, indent=1) + "\n" for rel, doc in files.items()}
+
+
+def main():
+    check = "--check" in sys.argv[1:]
+    stale = []
+    out = outputs()
+    for rel, text in sorted(out.items()):
+        path = os.path.join(CONTENT, rel)
+        old = open(path).read() if os.path.exists(path) else None
+        if old == text:
+            continue
+        stale.append(rel)
+        if not check:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write(text)
+    # Files of vehicles no longer in the table.
+    vdir = os.path.join(CONTENT, "templates", "vehicles")
+    if os.path.isdir(vdir):
+        for f in sorted(os.listdir(vdir)):
+            rel = "templates/vehicles/" + f
+            if rel not in out:
+                stale.append(rel + " (not in the table)")
+                if not check:
+                    os.remove(os.path.join(vdir, f))
+    if check:
+        for s in stale:
+            print("stale: " + s)
+        return 1 if stale else 0
+    print("%d vehicles, %d files written" % (len(RECIPES), len([s for s in stale if "(" not in s])))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
