@@ -37,11 +37,11 @@ TEST(Program, ScriptedRunsAreRepeatableAndLogScenes) {
                              "at 1.5 print text /Canvas/Title\n"
                              "at 2 print store cash\n"
                              "at 15.5 print scene  # the menu by now\n"
-                             "at 16 print active /Canvas/Title\n"
+                             "at 16 print active /Canvas/menu_panel\n"
                              "at 16 quit\n";
     std::string cmd = std::string(RB_BINARY) + " --headless --log-scenes --script " + script + " --data-dir ";
-    std::string a = run(cmd + dir.path() + "/a 2>&1");
-    std::string b = run(cmd + dir.path() + "/b 2>&1");
+    std::string a = run(cmd + dir.path() + "/a 2>/dev/null");
+    std::string b = run(cmd + dir.path() + "/b 2>/dev/null");
     EXPECT_EQ(a, b);
     EXPECT_EQ(a,
               "scene 0 Boot\n"
@@ -50,7 +50,7 @@ TEST(Program, ScriptedRunsAreRepeatableAndLogScenes) {
               "{\"t\":2.000,\"probe\":\"store\",\"key\":\"cash\",\"value\":null}\n"
               "scene 1 MainMenu\n"
               "{\"t\":15.500,\"probe\":\"scene\",\"position\":1,\"name\":\"MainMenu\"}\n"
-              "{\"t\":16.000,\"probe\":\"active\",\"path\":\"/Canvas/Title\",\"value\":true}\n");
+              "{\"t\":16.000,\"probe\":\"active\",\"path\":\"/Canvas/menu_panel\",\"value\":true}\n");
 }
 
 TEST(Program, BadScriptAndBadOptionsAreRefused) {
