@@ -1,0 +1,325 @@
+// The gameplay scene as a player meets it: set-up by level, steering relay, damage and
+// the health bar, pause and the scene commands, the win panel's payouts, rewarded
+// videos and the rate prompt.
+#include "tests/scenes/gameplay/gameplay_fixture.h"
+
+#include <cmath>
+
+#include "game/vehicle/CarController.h"
+#include "platform/engine/render.h"
+
+namespace gameplaytest {
+namespace {
+
+// ---- set-up ----
+
+TEST_F(Gameplay, NightLevelLightsHeadlightsAndLampsWhileADayLevelSwitchesPointLightsOff) {
+    struct Case { int level; bool night; };
+    for (Case c : {Case{3, true}, Case{4, false}}) {
+        SCOPED_TRACE(c.level);
+        start(c.level);
+        EXPECT_EQ(gm()->night(), c.night);
+        rb::Node* headlights = gm()->car->get<CarController>()->Headlights;
+        ASSERT_NE(headlights, nullptr);
+        EXPECT_EQ(headlights->activeInHierarchy(), c.night);
+        std::vector<rb::Light*> lights;
+        rb::findComponents(lights, true);
+        int pointOn = 0, point = 0;
+        for (rb::Light* l : lights)
+            if (l->type() == rb::LightType::Point && l->node().root() == h->node(levelName(c.level))) {
+                ++point;
+                pointOn += l->node().activeInHierarchy();
+            }
+        EXPECT_GT(point, 0);
+        EXPECT_EQ(pointOn, c.night ? point : 0);
+        EXPECT_NEAR(rb::renderSettings().skybox->getFloat("_Exposure"), c.night ? 0.1f : 1.0f, 1e-6);
+        EXPECT_EQ(rb::renderSettings().ambientSkyColor, c.night ? gm()->nightColors[0] : gm()->dayColors[0]);
+        EXPECT_EQ(h->text("/Canvas/HUD/levelNO"), "LEVEL - " + std::to_string(c.level));
+        // The vehicle sits 1.5 above the layout's spawn point.
+        rb::Node* spawn = h->node(levelName(c.level))->child(0)->child(0);
+        EXPECT_NEAR(distance(gm()->car->position(), spawn->position()), 1.5f, 0.6f);
+        h.reset();
+    }
+}
+
+// ---- steering relay ----
+
+TEST_F(Gameplay, ButtonSteeringSlewsAtFiveUnitsPerSecondAndTheKeyboardOverridesIt) {
+    start(1);  // "control" absent: the left/right buttons
+    EXPECT_TRUE(gm()->isButton);
+    EXPECT_TRUE(h->active("/Canvas/HUD/ButtonsControl"));
+    EXPECT_FALSE(h->active("/Canvas/HUD/steeringWheelContol"));
+    ASSERT_TRUE(rb::ui().pointerDown(*h->node("/Canvas/HUD/ButtonsControl/Left")));
+    EXPECT_EQ(gm()->isLR, -1);
+    EXPECT_TRUE(gm()->isMobile);
+    h->frame(3);  // 0.1 s at 5 units/s
+    EXPECT_NEAR(gm()->LR, -0.5f, 1e-4);
+    h->frame(3);
+    EXPECT_NEAR(gm()->LR, -1.0f, 1e-4);
+    // A driving key wins while it is down and hands the vehicle to the keyboard axes.
+    h->key(rb::Key::Right, true);
+    h->frame(10);
+    EXPECT_GT(gm()->isLR, 0);
+    EXPECT_FALSE(gm()->isMobile);
+    h->key(rb::Key::Right, false);
+    h->frame();
+    rb::ui().pointerUp(*h->node("/Canvas/HUD/ButtonsControl/Left"));
+    EXPECT_EQ(gm()->isLR, 0);
+}
+
+TEST_F(Gameplay, PedalsHoldWhilePressedAndGearShowsItsIndicator) {
+    start(1);
+    rb::Node* gas = h->node("/Canvas/HUD/Accelerator");
+    ASSERT_TRUE(rb::ui().pointerDown(*gas));
+    h->frame(5);
+    EXPECT_TRUE(gm()->isRace);
+    rb::ui().pointerUp(*gas);
+    EXPECT_FALSE(gm()->isRace);
+    EXPECT_TRUE(h->active("/Canvas/HUD/GearButton/Forward"));
+    EXPECT_FALSE(h->active("/Canvas/HUD/GearButton/Reverse"));
+    ASSERT_TRUE(h->press("/Canvas/HUD/GearButton"));
+    EXPECT_TRUE(gm()->_gear_status);
+    EXPECT_FALSE(h->active("/Canvas/HUD/GearButton/Forward"));
+    EXPECT_TRUE(h->active("/Canvas/HUD/GearButton/Reverse"));
+    DriverRelay r = gm()->relay();
+    EXPECT_TRUE(r._gear_status);
+    EXPECT_TRUE(r.isMobile);
+}
+
+TEST_F(Gameplay, ResetPutsAnOverturnedVehicleUprightTwoUnitsUpItsOldUpFacingTheSameWay) {
+    start(1);
+    h->frame(30);
+    auto* body = gm()->car->get<rb::RigidBody>();
+    body->setRotation(rb::Quat::euler(0, 40, 180));  // on its roof
+    h->frame();
+    rb::Vec3 before = gm()->car->position(), up = gm()->car->up();
+    float heading = gm()->car->eulerAngles().y;
+    gm()->ResetCar();
+    EXPECT_NEAR(distance(gm()->car->position(), before + up * 2.0f), 0, 1e-3);
+    EXPECT_NEAR(rb::dot(gm()->car->up(), rb::Vec3::up()), 1, 1e-4);
+    EXPECT_NEAR(gm()->car->eulerAngles().y, heading, 1e-2);
+    EXPECT_FALSE(body->isKinematic);
+}
+
+// ---- damage ----
+
+TEST_F(Gameplay, ImpactsRoundHalfToEvenAndCostTwiceInLevelMode) {
+    start(1);
+    int calls = 0;
+    float last = 0;
+    struct L { int* calls; float* last; } l{&calls, &last};
+    CarDamage::_OnDamage.subscribe(&l, [](void* s, float d) { ++*static_cast<L*>(s)->calls; *static_cast<L*>(s)->last = d; });
+    struct Case { float speed; float damage; int calls; };
+    // 3.49 rounds to 3: nothing. 3.5 to 4: 8. 4.5 to 4 (even): 8 more. 2.5 to 2: nothing.
+    for (Case c : {Case{3.49f, 0, 0}, Case{3.5f, 8, 1}, Case{4.5f, 16, 2}, Case{2.5f, 16, 2}}) {
+        damage().impact(c.speed);
+        EXPECT_FLOAT_EQ(CarDamage::carDamage, c.damage) << c.speed;
+        EXPECT_EQ(calls, c.calls) << c.speed;
+    }
+    EXPECT_EQ(last, 4);  // listeners get the rounded impact, not the damage added
+    EXPECT_FALSE(h->active("/Canvas/GameOver_Text"));
+    EXPECT_NEAR(gm()->Damage->fillAmount, 0.84f, 1e-5);
+    CarDamage::_OnDamage.unsubscribe(&l);
+}
+
+TEST_F(Gameplay, TheThirteenthImpactOfFourWrecksAndExactlyAHundredDoesNot) {
+    start(1);
+    for (int i = 0; i < 12; ++i) damage().impact(4);
+    EXPECT_FLOAT_EQ(CarDamage::carDamage, 96);
+    EXPECT_FALSE(SaveData::IsGameFailed);
+    damage().impact(4);
+    EXPECT_FLOAT_EQ(CarDamage::carDamage, 104);
+    EXPECT_TRUE(SaveData::IsGameFailed);
+    EXPECT_EQ(h->text("/Canvas/GameOver_Text"), "MISSION FAILED");
+    ASSERT_NE(damage().CarSoundSystem, nullptr);
+    EXPECT_FALSE(damage().CarSoundSystem->activeSelf());  // the engine falls silent
+    // After a wreck the finish does nothing; the fail panel follows 0.75 + 0.25 s later.
+    damage().trigger(*finish());
+    EXPECT_FALSE(SaveData::IsGameCompleted);
+    ASSERT_TRUE(h->until([&] { return h->active("/Canvas/level_fail"); }, 1.5));
+    EXPECT_FALSE(h->active("/Canvas/HUD"));
+    EXPECT_TRUE(gm()->isBrake);
+
+    h.reset();
+    start(1);
+    CarDamage::carDamage = 92;
+    damage().impact(4);
+    EXPECT_FLOAT_EQ(CarDamage::carDamage, 100);
+    EXPECT_FALSE(SaveData::IsGameFailed);
+}
+
+TEST_F(Gameplay, HealthBarColourFollowsTheDamageThresholds) {
+    start(1);
+    struct Case { float before; float after; rb::Color colour; };
+    const rb::Color red{1, 0, 0, 1}, yellow{1, 235.0f / 255, 4.0f / 255, 1}, green{0, 1, 0, 1};
+    for (Case c : {Case{67, 75, yellow}, Case{67.25f, 75.25f, red}, Case{42, 50, green}, Case{43, 51, yellow}}) {
+        CarDamage::carDamage = c.before;
+        damage().impact(4);
+        EXPECT_FLOAT_EQ(CarDamage::carDamage, c.after);
+        EXPECT_EQ(gm()->Damage->color, c.colour) << c.after;
+        EXPECT_NEAR(gm()->Damage->fillAmount, 1 - c.after / 100, 1e-5);
+    }
+}
+
+TEST_F(Gameplay, RunningIntoARockDamagesThroughTheBodyCollider) {
+    start(1);
+    h->frame(60);
+    EXPECT_EQ(CarDamage::carDamage, 0);  // settling on the springs does not count
+    rb::Node* rock = h->node("/Level01/Course/rock1");
+    ASSERT_NE(rock, nullptr);
+    auto* body = gm()->car->get<rb::RigidBody>();
+    rb::Vec3 at = rock->position() + rb::Vec3{0, 0, -5};
+    at.y = gm()->car->position().y;
+    body->setRotation(rb::Quat::identity());
+    body->setPosition(at);
+    body->setAngularVelocity({});
+    body->setVelocity({0, 0, 9});
+    ASSERT_TRUE(h->until([] { return CarDamage::carDamage > 0; }, 2.0));
+    // Twice the rounded closing speed, which the rolling car has barely lost.
+    EXPECT_GE(CarDamage::carDamage, 14);
+    EXPECT_LE(CarDamage::carDamage, 18);
+    EXPECT_EQ(std::fmod(CarDamage::carDamage, 2.0f), 0);
+    EXPECT_NE(gm()->Damage->fillAmount, 1.0f);
+}
+
+TEST_F(Gameplay, LeavingWithinTheCaptionDropsThePendingEndStep) {
+    start(1);
+    parkInBay();
+    EXPECT_EQ(h->text("/Canvas/GameOver_Text"), "MISSION COMPLETE");
+    damage().setEnabled(false);
+    h->seconds(1.5);
+    EXPECT_FALSE(h->active("/Canvas/level_complete"));
+    EXPECT_FALSE(gm()->isBrake);
+}
+
+// ---- pause and scene commands ----
+
+TEST_F(Gameplay, PauseTakesThreeStepsAndRetryFromThePausedStateRunsNormally) {
+    start(2);
+    h->key(rb::Key::Escape, true);
+    h->frame();
+    h->key(rb::Key::Escape, false);
+    EXPECT_FALSE(h->active("/Canvas/HUD"));
+    EXPECT_FALSE(h->active("/Canvas/level_pause"));
+    EXPECT_EQ(rb::time().timeScale(), 1);
+    ASSERT_TRUE(h->until([&] { return h->active("/Canvas/level_pause"); }, 1.0));
+    EXPECT_EQ(rb::time().timeScale(), 0);
+    ASSERT_TRUE(waitInput());  // the pause interstitial
+    ASSERT_TRUE(h->press("/Canvas/level_pause/Retry"));
+    h->frame(2);
+    ASSERT_NE(gm(), nullptr);
+    EXPECT_EQ(rb::time().timeScale(), 1);
+    EXPECT_EQ(SaveData::Level_Selected, 2);
+    double t0 = rb::time().time();
+    h->frame(30);
+    EXPECT_GT(rb::time().time(), t0 + 0.9);
+    EXPECT_TRUE(h->active("/Canvas/HUD"));
+    EXPECT_FALSE(h->active("/Canvas/level_pause"));
+}
+
+TEST_F(Gameplay, BackKeyAfterTheFinishDoesNothing) {
+    start(1);
+    parkInBay();
+    h->key(rb::Key::Escape, true);
+    h->frame();
+    h->key(rb::Key::Escape, false);
+    h->seconds(0.5);
+    EXPECT_FALSE(h->active("/Canvas/level_pause"));
+    EXPECT_EQ(rb::time().timeScale(), 1);
+}
+
+TEST_F(Gameplay, NextAfterTheLastLevelsReturnsToTheMenu) {
+    struct Case { int level; const char* scene; int selected; };
+    for (Case c : {Case{8, "Gameplay", 9}, Case{9, "MainMenu", 10}}) {
+        SCOPED_TRACE(c.level);
+        start(c.level);
+        parkInBay();
+        ASSERT_TRUE(waitCounted());
+        ASSERT_TRUE(waitInput());
+        ASSERT_TRUE(h->press("/Canvas/level_complete/Next"));
+        EXPECT_TRUE(h->active("/Canvas/loading_screen"));
+        h->seconds(1.2);
+        EXPECT_EQ(rb::scenes().activeName(), c.scene);
+        EXPECT_EQ(SaveData::Level_Selected, c.selected);
+        h.reset();
+    }
+}
+
+// ---- payouts ----
+
+TEST_F(Gameplay, FirstWinOfLevelFourWithDamageThirtyPaysFourHundredAndThreeFifty) {
+    start(4, [] {
+        rb::store().setInt("LevelsUnlocked", 3);
+        rb::store().setInt("cash", 1000);
+    });
+    h->frame();
+    CarDamage::carDamage = 30;
+    parkInBay();
+    EXPECT_EQ(h->text("/Canvas/GameOver_Text"), "MISSION COMPLETE");
+    ASSERT_TRUE(waitCounted());
+    EXPECT_EQ(text(gm()->OnCompleteModeText), "LEVEL COMPLETE");
+    EXPECT_EQ(text(gm()->missionCompleteHeaderText), "MISSION COMPLETED");
+    EXPECT_EQ(text(gm()->LevelCompleteCoinText), "400");
+    EXPECT_EQ(text(gm()->DamageCoinText), "350");
+    EXPECT_EQ(text(gm()->TotalCurrentCoins), "750");
+    EXPECT_EQ(text(gm()->TotalMainCoinText), "1,750");
+    EXPECT_EQ(rb::store().getInt("cash", 0), 1750);
+    EXPECT_EQ(rb::store().getInt("LevelsUnlocked", 0), 4);
+    EXPECT_FALSE(h->active("/Canvas/HUD"));
+
+    // The double-reward video: the panel shows twice the run, the balance grows again.
+    ASSERT_TRUE(waitInput());
+    ASSERT_TRUE(h->press("/Canvas/level_complete/adButton"));
+    ASSERT_TRUE(h->until([&] { return text(gm()->TotalCurrentCoins) == "1500"; }, 20));
+    EXPECT_EQ(rb::store().getInt("cash", 0), 3250);
+    EXPECT_EQ(text(gm()->TotalMainCoinText), "3250");  // plain digits here
+    EXPECT_FALSE(h->active("/Canvas/level_complete/adButton"));
+}
+
+TEST_F(Gameplay, ReplayPaysTwentyFiveAndTheLastLayoutPaysItsFullRewardWithoutRaisingProgress) {
+    struct Case { int level; int unlocked; int reward; int unlockedAfter; };
+    for (Case c : {Case{4, 6, 25, 6}, Case{10, 9, 1000, 9}}) {
+        SCOPED_TRACE(c.level);
+        start(c.level, [&] {
+            rb::store().setInt("LevelsUnlocked", c.unlocked);
+            rb::store().setInt("rate", 1);
+        });
+        parkInBay();
+        ASSERT_TRUE(waitCounted());
+        EXPECT_EQ(text(gm()->LevelCompleteCoinText), grouped(c.reward));
+        EXPECT_EQ(text(gm()->TotalCurrentCoins), std::to_string(c.reward + 500));
+        EXPECT_EQ(rb::store().getInt("LevelsUnlocked", 0), c.unlockedAfter);
+        h.reset();
+    }
+}
+
+TEST_F(Gameplay, TheRatePromptHoldsTheLevelCountOnLevelTen) {
+    start(10, [] { rb::store().setInt("LevelsUnlocked", 9); });
+    parkInBay();
+    ASSERT_TRUE(h->until([&] { return h->active("/Canvas/rateUsPanel"); }, 1.5));
+    h->seconds(3);  // the panel is up and the count would be done by now
+    EXPECT_TRUE(h->active("/Canvas/level_complete"));
+    EXPECT_EQ(text(gm()->LevelCompleteCoinText), "0");
+    EXPECT_FALSE(gm()->node().get<rb::AudioSource>()->isPlaying());
+    ASSERT_TRUE(waitInput());
+    ASSERT_TRUE(h->press("/Canvas/rateUsPanel/RateButton"));
+    EXPECT_EQ(rb::store().getInt("rate", 0), 1);
+    EXPECT_FALSE(h->active("/Canvas/rateUsPanel"));
+    ASSERT_TRUE(waitCounted());
+    EXPECT_EQ(text(gm()->LevelCompleteCoinText), "1,000");
+}
+
+TEST_F(Gameplay, SkippingAFailedRewardLevelByVideoRecordsItAndReturnsToTheMenu) {
+    start(3, [] { rb::store().setInt("LevelsUnlocked", 1); });
+    MainMenu::isLevelReward = true;
+    damage().impact(60);
+    ASSERT_TRUE(h->until([&] { return h->active("/Canvas/level_fail"); }, 1.5));
+    ASSERT_TRUE(waitInput());
+    ASSERT_TRUE(h->press("/Canvas/level_fail/Skip"));
+    ASSERT_TRUE(h->until([] { return rb::store().getInt("LevelsUnlocked", 0) == 3; }, 20));
+    EXPECT_EQ(SaveData::Level_Selected, 3);  // a reward level does not move on
+    ASSERT_TRUE(h->until([] { return rb::scenes().activeName() == "MainMenu"; }, 3));
+}
+
+}  // namespace
+}  // namespace gameplaytest
