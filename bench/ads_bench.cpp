@@ -1,11 +1,15 @@
 // Per-frame cost of the ad manager and of both simulated networks, and heap
 // allocations per frame in steady state: all four banners showing, and a full-screen ad
-// on screen. The baseline is the same scene without the ad objects.
+// on screen. The baseline is the same scene without the ad objects. The Window* cases
+// draw the creatives in a real 1280x720 GL context (SDL's offscreen driver on llvmpipe
+// when there is no display) and wait for the GPU each frame.
 #define RB_COUNT_ALLOCATIONS
 #include "bench/alloc_counter.h"
 
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -13,7 +17,10 @@
 #include "game/ads/AdsManager.h"
 #include "game/register.h"
 #include "platform/engine.h"
+#include "runtime/render/registry.h"
+#include "runtime/render/window.h"
 #include "runtime/runtime.h"
+#include "runtime/services/ads/ads_overlay.h"
 #include "runtime/services/ads/ads_system.h"
 
 namespace {
@@ -59,8 +66,17 @@ const char* kConfig = R"({
 
 struct Fixture {
     std::string dir;
+    std::unique_ptr<rb::Window> window;
     std::unique_ptr<rb::Runtime> rt;
-    explicit Fixture(bool withAds) {
+    explicit Fixture(bool withAds, bool windowed = false) {
+        if (windowed) {
+            std::string err;
+            rb::WindowOptions wo;
+            wo.vsync = false;
+            window = rb::Window::open(wo, err);
+            if (!window) std::abort();
+            rb::setScreenSize(1280, 720);
+        }
         std::random_device rd;
         dir = (std::filesystem::temp_directory_path() / ("rb-ads-bench-" + std::to_string(rd()))).string();
         std::filesystem::create_directories(dir + "/content/scenes");
@@ -74,6 +90,7 @@ struct Fixture {
         rb::RuntimeOptions o;
         o.contentDir = dir + "/content";
         o.dataDir = dir + "/data";
+        o.headless = !windowed;
         std::string err;
         rt = rb::Runtime::create(o, err);
         std::vector<rb::LoadError> errors;
@@ -91,11 +108,16 @@ struct Fixture {
         }
     }
     void run(double s) {
-        for (int i = 0; i < static_cast<int>(s * 60); ++i) rt->engine().frame(1.0 / 60);
+        for (int i = 0; i < static_cast<int>(s * 60); ++i) frame();
+    }
+    void frame() {
+        rt->engine().frame(1.0 / 60);
+        if (window) glFinish();  // the GPU's work too, not just its submission
     }
     rb::AdsSystem& ads() { return *rt->engine().system<rb::AdsSystem>(); }
     ~Fixture() {
         rt.reset();
+        window.reset();
         std::filesystem::remove_all(dir);
     }
 };
@@ -157,6 +179,55 @@ void BM_FrameVideoOnScreen(benchmark::State& st) {
 }
 BENCHMARK(BM_FrameVideoOnScreen)->Unit(benchmark::kMicrosecond);
 
+// ---- drawn in a window ----
+
+void windowFrames(benchmark::State& st, Fixture& f) {
+    long long a0 = rbbench::allocations();
+    for (auto _ : st) f.frame();
+    countAllocations(st, a0);
+}
+
+void BM_WindowFrameWithoutAds(benchmark::State& st) {
+    Fixture f(false, true);
+    windowFrames(st, f);
+}
+BENCHMARK(BM_WindowFrameWithoutAds)->Unit(benchmark::kMicrosecond)->MinTime(2);
+
+void BM_WindowFrameAllBanners(benchmark::State& st) {
+    Fixture f(true, true);
+    if (!f.ads().overlay()) std::abort();
+    windowFrames(st, f);
+}
+BENCHMARK(BM_WindowFrameAllBanners)->Unit(benchmark::kMicrosecond)->MinTime(2);
+
+void BM_WindowFrameVideoOnScreen(benchmark::State& st) {
+    Fixture f(true, true);
+    AdsManager::Instance->ShowAd();
+    f.run(0.5);
+    if (!f.ads().showing().active) std::abort();
+    windowFrames(st, f);
+    if (!f.ads().showing().active) std::abort();  // the window waits for the player
+}
+BENCHMARK(BM_WindowFrameVideoOnScreen)->Unit(benchmark::kMicrosecond)->MinTime(2);
+
+// The creatives following the networks (banners placed, countdown, progress), alone.
+void BM_OverlaySyncVideoAndBanners(benchmark::State& st) {
+    Fixture f(true, true);
+    AdsManager::Instance->ShowAd();
+    f.run(0.5);
+    rb::AdsOverlay& o = *f.ads().overlay();
+    long long a0 = rbbench::allocations();
+    for (auto _ : st) o.sync();
+    countAllocations(st, a0);
+}
+BENCHMARK(BM_OverlaySyncVideoAndBanners)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

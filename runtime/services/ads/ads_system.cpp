@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/engine/ui.h"
+#include "runtime/services/ads/ads_overlay.h"
 #ifdef RB_WITH_rb_audio
 #include "platform/engine/audio.h"
 #endif
@@ -73,8 +74,8 @@ void AdsSystem::syncScreen() {
     const bool block = coversScreen();
     if (block != blocking_) {
         blocking_ = block;
-        // Touches on the creative's own buttons come here once creatives are drawn.
-        if (block) ui().setInputBlocker(this, [](const Touch&) {});
+        // Touches go to the creative's own buttons; headless there are none.
+        if (block) ui().setInputBlocker(this, [this](const Touch& t) { if (overlay_) overlay_->touch(t); });
         else ui().clearInputBlocker(this);
     }
 #ifdef RB_WITH_rb_audio
@@ -93,6 +94,8 @@ void AdsSystem::syncScreen() {
 }
 
 void AdsSystem::shutdown() {
+    if (overlay_) overlay_->release();
+    overlay_.reset();
     if (blocking_) ui().clearInputBlocker(this);
     blocking_ = false;
     queue_.clear();
@@ -218,6 +221,7 @@ void AdsSystem::openAdInspector(std::function<void(const AdInspectorError*)> don
 std::uint32_t AdsSystem::requestLoad(Component& owner, AdFormat format, const std::string& adUnit) {
     if (++tickets_ == 0) tickets_ = 1;
     ++loadRequests_[static_cast<int>(format)];
+    owners_[static_cast<int>(format)] = owner.id();
     Pending p;
     p.kind = Kind::Controller;
     p.target = owner.id();
@@ -276,6 +280,7 @@ void AdsSystem::present(Component& owner, std::uint32_t ticket, AdFormat format,
         return;
     }
     showing_ = {};
+    ++shows_;
     showing_.active = true;
     showing_.network = Network::Primary;
     showing_.format = format;
@@ -395,6 +400,7 @@ void AdsSystem::show(std::string_view placement, VideoAdsShowListener* listener)
     placements_[idx] = Slot::None;  // one show per load
     if (chance(pc.ad.showFailure)) return videoFailShow(l, name, VideoAdsShowError::PlayerError, kVideoFailed);
     showing_ = {};
+    ++shows_;
     showing_.active = true;
     showing_.network = Network::Video;
     showing_.format = pc.rewarded ? AdFormat::Rewarded : AdFormat::Interstitial;
@@ -514,10 +520,13 @@ bool AdsSystem::act(Action a, std::string& why) {
 // ---- delivery ----
 
 void AdsSystem::readInput() {
+    // The chrome is built on the first frame, when the engine can hold nodes.
+    if (!headless_ && !overlay_ && Engine::current()) overlay_ = std::make_unique<AdsOverlay>(*this);
     const double t = now();
     if (showing_.active) {
         if (!showing_.finished && t - showing_.start >= showing_.duration) finishShowing();
-        if (showing_.finished && cfg_.autoComplete) closeShowing(false);
+        // In the window the player sees the ad and closes it; nobody sees a headless one.
+        if (showing_.finished && cfg_.autoComplete && headless_) closeShowing(false);
     }
     syncScreen();
     if (queue_.empty()) return;
@@ -532,6 +541,10 @@ void AdsSystem::readInput() {
     }
     queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
     syncScreen();
+}
+
+void AdsSystem::afterFrameSteps() {
+    if (overlay_) overlay_->sync();
 }
 
 void AdsSystem::deliver(const Pending& p) {

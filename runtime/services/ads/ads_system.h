@@ -8,14 +8,15 @@
 // and an ad on screen do not stop when the game pauses its clock.
 //
 // Events are queued and delivered from readInput(), on the main thread, in due order;
-// an event queued while delivering waits for the next frame. A full-screen ad closes by
-// itself when it reaches its end (autoComplete); the player's close and skip buttons are
-// act(). While a full-screen ad or the inspector is up it takes every input (the UI's
-// input blocker), and a full-screen ad holds the game's sounds. Creatives are not drawn
-// in the window yet, so autoComplete holds there too: no invisible ad can stay up.
+// an event queued while delivering waits for the next frame. Headless, a full-screen ad
+// closes by itself when it reaches its end (autoComplete); in the window it is drawn
+// (AdsOverlay) and waits for the player. The player's close and skip buttons, on screen
+// or from a script, are act(). While a full-screen ad or the inspector is up it takes
+// every input (the UI's input blocker), and a full-screen ad holds the game's sounds.
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@
 #include "runtime/services/ads/ads_config.h"
 
 namespace rb {
+
+class AdsOverlay;
 
 class AdsSystem final : public EngineSystem, public PrimaryAds, public VideoAds {
 public:
@@ -92,14 +95,23 @@ public:
     std::string stateJson() const;
 
     void readInput() override;  // advances both networks, then delivers due events
+    void afterFrameSteps() override;  // the window's creatives follow this frame's calls
     void shutdown() override;
     void endFrame() override { syncScreen(); }
+
+    // The controller that last asked for an ad of the format (an empty id before any).
+    ComponentId owner(AdFormat f) const { return owners_[static_cast<int>(f)]; }
+    // Full-screen ads opened so far (both networks).
+    std::uint64_t showCount() const { return shows_; }
+    // The window's drawing, or null (headless).
+    AdsOverlay* overlay() const { return overlay_.get(); }
 
     // Events delivered so far, and loads asked of the primary network by format.
     std::uint64_t delivered() const { return delivered_; }
     int loadRequests(AdFormat f) const { return loadRequests_[static_cast<int>(f)]; }
 
 private:
+    friend class AdsOverlay;  // the inspector lists the networks' own state
     enum class NetState : std::uint8_t { NotStarted, Starting, Ready, Failed };
     struct ListenerRef {
         void* object = nullptr;   // the listener, as its own interface type
@@ -149,7 +161,10 @@ private:
     std::uint32_t tickets_ = 0;
     std::uint64_t delivered_ = 0;
     int loadRequests_[5] = {};
+    ComponentId owners_[5] = {};
+    std::uint64_t shows_ = 0;
     std::vector<Pending> queue_;
+    std::unique_ptr<AdsOverlay> overlay_;
 
     // primary
     NetState primaryState_ = NetState::NotStarted;
