@@ -1,9 +1,11 @@
 #include "game/menu/menu_probes.h"
 
+#include <cstdio>
 #include <string>
 
 #include "game/flow/SaveData.h"
 #include "game/menu/MainMenu.h"
+#include "game/menu/garageOrbit.h"
 
 void registerMenuProbes() {
     // print showroom: the vehicle on show, whether it is owned, its price, the selection.
@@ -21,5 +23,14 @@ void registerMenuProbes() {
         MainMenu* m = MainMenu::_instance;
         std::string label = m && m->coinText ? "\"" + m->coinText->text + "\"" : "null";
         return "\"label\":" + label + ",\"cash\":" + std::to_string(SaveData::CASH());
+    });
+    // print orbit: the garage camera's yaw and pitch in degrees, and whether a drag turns it.
+    rb::registerGameProbe("orbit", [] {
+        auto* o = rb::findComponent<garageOrbit>();
+        if (!o) return std::string("\"yaw\":null");
+        char b[96];
+        std::snprintf(b, sizeof b, "\"yaw\":%.2f,\"pitch\":%.2f,\"dragging\":%s", o->rotationYAxis, o->rotationXAxis,
+                      o->orbitEn ? "true" : "false");
+        return std::string(b);
     });
 }

@@ -385,7 +385,8 @@ def scene(levels, vehicle_list):
     }
     showroom = node("Showroom", None, [
         {"name": "Floor", "static": True, "position": [0, -0.1, 0],
-         "components": [{"type": "MeshRenderer", "mesh": "meshes/menu/turntable.json", "material": "materials/menu/turntable.json"}]},
+         "components": [{"type": "MeshRenderer", "mesh": "meshes/menu/turntable.json", "material": "materials/menu/turntable.json"},
+                        {"type": "BoxCollider", "size": [6.4, 0.2, 6.4]}]},
         {"name": "Backdrop", "static": True, "position": [0, -0.3, 0],
          "components": [{"type": "MeshRenderer", "mesh": "meshes/menu/garage_floor.json", "material": "materials/menu/garage_floor.json"}]},
         {"name": "Spot", "position": [0, 0.05, 0], "rotation": [0, 150, 0]},
