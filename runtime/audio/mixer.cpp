@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/app.h"
+#include "runtime/core/json_text.h"
 #include "platform/engine/audio.h"
 
 namespace rb {
@@ -72,8 +74,10 @@ void AudioMixer::recompute() {
 std::unique_ptr<Asset> loadMixerFile(const std::string& full, const std::string& rel, std::string& error) {
     std::ifstream f(full);
     if (!f) { error = "no such file"; return nullptr; }
-    nlohmann::json j = nlohmann::json::parse(f, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) { error = "not a JSON object"; return nullptr; }
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    nlohmann::json j;
+    if (!parseJson(text, j, error)) return nullptr;
+    if (!j.is_object()) { error = "expected an object, found " + describeJson(j); return nullptr; }
     auto m = std::make_unique<AudioMixer>();
     std::string problems;
     auto problem = [&](const std::string& p, const std::string& msg) {

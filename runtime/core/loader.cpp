@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "runtime/core/clone.h"
+#include "runtime/core/json_text.h"
 
 namespace rb {
 
@@ -25,47 +26,15 @@ bool readContentFile(const std::string& fullPath, std::string& out, std::string&
 
 namespace {
 
-std::string describe(const json& v) {
-    switch (v.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return "a boolean";
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned: return "an integer";
-        case json::value_t::number_float: return "a number";
-        case json::value_t::string: return "a text";
-        case json::value_t::array: return "a list";
-        case json::value_t::object: return "an object";
-        default: return "an unexpected value";
-    }
-}
-
-std::string escapePointer(const std::string& s) {
-    std::string o;
-    for (char c : s) {
-        if (c == '~') o += "~0";
-        else if (c == '/') o += "~1";
-        else o += c;
-    }
-    return o;
-}
-
 bool parseFile(const std::string& full, const std::string& rel, json& out, std::vector<LoadError>& errors) {
     std::string text, err;
     if (!readContentFile(full, text, err)) {
         errors.push_back({rel, "", err});
         return false;
     }
-    try {
-        out = json::parse(text);
-    } catch (const json::parse_error& e) {
-        std::size_t line = 1, col = 1;
-        for (std::size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-            if (text[i] == '\n') { ++line; col = 1; } else ++col;
-        }
-        std::string msg = e.what();
-        auto pos = msg.find("syntax error");
-        errors.push_back({rel, "", "malformed JSON at line " + std::to_string(line) + ", column " +
-                                       std::to_string(col) + ": " + (pos != std::string::npos ? msg.substr(pos) : msg)});
+    std::string msg;
+    if (!parseJson(text, out, msg)) {
+        errors.push_back({rel, "", msg});
         return false;
     }
     return true;
@@ -112,13 +81,13 @@ public:
 
     Node* buildNode(const json& j, const std::string& path) {
         if (!j.is_object()) {
-            error(path, "expected a node object, found " + describe(j));
+            error(path, "expected a node object, found " + describeJson(j));
             return nullptr;
         }
         Node* n = nullptr;
         if (auto it = j.find("template"); it != j.end()) {
             if (!it->is_string()) {
-                error(path + "/template", "expected a template file, found " + describe(*it));
+                error(path + "/template", "expected a template file, found " + describeJson(*it));
             } else {
                 std::vector<LoadError> errs;
                 Template* t = engine_.loadTemplate(it->get<std::string>(), errs);
@@ -130,7 +99,7 @@ public:
         if (!n) {
             auto nameIt = j.find("name");
             if (nameIt == j.end() || !nameIt->is_string()) {
-                error(path + "/name", nameIt == j.end() ? "missing node name" : "expected a text, found " + describe(*nameIt));
+                error(path + "/name", nameIt == j.end() ? "missing node name" : "expected a text, found " + describeJson(*nameIt));
                 n = new Node("?");
             } else {
                 n = new Node(nameIt->get<std::string>());
@@ -144,30 +113,30 @@ public:
             if (k == "name") {
                 if (v.is_string()) n->setName(v.get<std::string>());
             } else if (k == "active") {
-                if (!v.is_boolean()) error(p, "expected a boolean, found " + describe(v));
+                if (!v.is_boolean()) error(p, "expected a boolean, found " + describeJson(v));
                 else setActiveRaw(*n, v.get<bool>());
             } else if (k == "static") {
-                if (!v.is_boolean()) error(p, "expected a boolean, found " + describe(v));
+                if (!v.is_boolean()) error(p, "expected a boolean, found " + describeJson(v));
                 else n->setStatic(v.get<bool>());
             } else if (k == "position") {
                 float f[3];
-                if (!readFloats(v, f, 3)) error(p, "expected a 3-vector [x, y, z], found " + describe(v));
+                if (!readFloats(v, f, 3)) error(p, "expected a 3-vector [x, y, z], found " + describeJson(v));
                 else n->setLocalPosition({f[0], f[1], f[2]});
             } else if (k == "rotation") {
                 float f[4];
                 if (readFloats(v, f, 3)) n->setLocalRotation(Quat::euler(f[0], f[1], f[2]));
                 else if (readFloats(v, f, 4)) n->setLocalRotation(Quat{f[0], f[1], f[2], f[3]}.normalized());
-                else error(p, "expected euler degrees [x, y, z] or a quaternion [x, y, z, w], found " + describe(v));
+                else error(p, "expected euler degrees [x, y, z] or a quaternion [x, y, z, w], found " + describeJson(v));
             } else if (k == "scale") {
                 float f[3];
                 if (v.is_number()) { float s = v.get<float>(); n->setLocalScale({s, s, s}); }
-                else if (!readFloats(v, f, 3)) error(p, "expected a 3-vector [x, y, z] or a number, found " + describe(v));
+                else if (!readFloats(v, f, 3)) error(p, "expected a 3-vector [x, y, z] or a number, found " + describeJson(v));
                 else n->setLocalScale({f[0], f[1], f[2]});
             } else if (k == "components") {
-                if (!v.is_array()) { error(p, "expected a list of components, found " + describe(v)); continue; }
+                if (!v.is_array()) { error(p, "expected a list of components, found " + describeJson(v)); continue; }
                 for (std::size_t i = 0; i < v.size(); ++i) buildComponent(*n, v[i], p + "/" + std::to_string(i));
             } else if (k == "children") {
-                if (!v.is_array()) { error(p, "expected a list of nodes, found " + describe(v)); continue; }
+                if (!v.is_array()) { error(p, "expected a list of nodes, found " + describeJson(v)); continue; }
                 for (std::size_t i = 0; i < v.size(); ++i) {
                     Node* c = buildNode(v[i], p + "/" + std::to_string(i));
                     if (c) attachChild(*n, c);
@@ -180,14 +149,14 @@ public:
     }
 
     void buildComponent(Node& n, const json& j, const std::string& path) {
-        if (!j.is_object()) { error(path, "expected a component object, found " + describe(j)); return; }
+        if (!j.is_object()) { error(path, "expected a component object, found " + describeJson(j)); return; }
         auto t = j.find("type");
         if (t == j.end() || !t->is_string()) { error(path + "/type", "missing component type"); return; }
         const TypeInfo* info = registry().find(t->get<std::string>());
         if (!info) { error(path + "/type", "unknown component type '" + t->get<std::string>() + "'"); return; }
         Component* c = addRaw(n, *info);
         if (auto e = j.find("enabled"); e != j.end()) {
-            if (!e->is_boolean()) error(path + "/enabled", "expected a boolean, found " + describe(*e));
+            if (!e->is_boolean()) error(path + "/enabled", "expected a boolean, found " + describeJson(*e));
             else setEnabledRaw(*c, e->get<bool>());
         }
         pending_.push_back({c, &j, path});
@@ -214,7 +183,7 @@ public:
         void* slot = f.access->slot(base);
         if (f.list) {
             if (!v.is_array()) {
-                error(path, std::string("expected a list of ") + fieldKindName(f.kind) + ", found " + describe(v));
+                error(path, std::string("expected a list of ") + fieldKindName(f.kind) + ", found " + describeJson(v));
                 return;
             }
             f.access->resize(slot, v.size());
@@ -235,7 +204,7 @@ public:
     }
 
     void parseElem(const FieldInfo& f, void* slot, const json& v, const std::string& path) {
-        auto expected = [&] { error(path, std::string("expected ") + fieldKindName(f.kind) + ", found " + describe(v)); };
+        auto expected = [&] { error(path, std::string("expected ") + fieldKindName(f.kind) + ", found " + describeJson(v)); };
         switch (f.kind) {
             case FieldKind::Int: {
                 if (!v.is_number_integer()) return expected();
@@ -358,7 +327,7 @@ public:
 
     void parseCall(Call& call, const json& v, const std::string& path) {
         call = Call{};
-        if (!v.is_object()) { error(path, "expected a call {node, component, op, arg}, found " + describe(v)); return; }
+        if (!v.is_object()) { error(path, "expected a call {node, component, op, arg}, found " + describeJson(v)); return; }
         for (auto it = v.begin(); it != v.end(); ++it)
             if (it.key() != "node" && it.key() != "component" && it.key() != "op" && it.key() != "arg")
                 error(path + "/" + escapePointer(it.key()), "unknown key '" + it.key() + "' of a call (expected node, component, op, arg)");

@@ -1,4 +1,5 @@
 #include "runtime/render/mesh_data.h"
+#include "runtime/core/json_text.h"
 
 #include <cmath>
 #include <fstream>
@@ -255,8 +256,9 @@ std::unique_ptr<Asset> loadMeshFile(const std::string& fullPath, const std::stri
                                     const std::string& contentDir, std::string& error) {
     std::string text;
     if (!readWhole(fullPath, text)) { error = "cannot read mesh file " + relPath; return nullptr; }
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) { error = relPath + ": not a JSON object"; return nullptr; }
+    json doc;
+    if (!parseJson(text, doc, error)) return nullptr;
+    if (!doc.is_object()) { error = relPath + ": expected an object, found " + describeJson(doc); return nullptr; }
     Reader r{doc, error, relPath};
     static const char* kKeys[] = {"shape", "size", "radius", "height", "segments", "uvScale", "resolution", "heights"};
     for (auto it = doc.begin(); it != doc.end(); ++it) {

@@ -1,4 +1,5 @@
 #include "runtime/render/shader_data.h"
+#include "runtime/core/json_text.h"
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -61,8 +62,9 @@ ShaderImpl* builtinShader(std::string_view name) {
 std::unique_ptr<Asset> loadShaderFile(const std::string& fullPath, const std::string& relPath, std::string& error) {
     std::string text;
     if (!readText(fullPath, text)) { error = "cannot read shader file " + relPath; return nullptr; }
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) { error = relPath + ": not a JSON object"; return nullptr; }
+    json doc;
+    if (!parseJson(text, doc, error)) return nullptr;
+    if (!doc.is_object()) { error = relPath + ": expected an object, found " + describeJson(doc); return nullptr; }
     auto s = std::make_unique<ShaderImpl>();
     s->kind = ShaderKind::Effect;
     s->name = relPath;
@@ -94,8 +96,9 @@ std::unique_ptr<Asset> loadShaderFile(const std::string& fullPath, const std::st
 std::unique_ptr<Asset> loadMaterialFile(const std::string& fullPath, const std::string& relPath, std::string& error) {
     std::string text;
     if (!readText(fullPath, text)) { error = "cannot read material file " + relPath; return nullptr; }
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) { error = relPath + ": not a JSON object"; return nullptr; }
+    json doc;
+    if (!parseJson(text, doc, error)) return nullptr;
+    if (!doc.is_object()) { error = relPath + ": expected an object, found " + describeJson(doc); return nullptr; }
     Engine* eng = Engine::current();
     auto fail = [&](const std::string& key, const std::string& what) {
         error = relPath + ": /" + key + ": " + what;

@@ -1,4 +1,5 @@
 #include "runtime/render/texture_data.h"
+#include "runtime/core/json_text.h"
 
 #include <cstring>
 #include <fstream>
@@ -65,8 +66,9 @@ std::unique_ptr<Asset> loadTextureAsset(const std::string& fullPath, const std::
         if (!f) { error = "cannot read render target description " + relPath; return nullptr; }
         std::stringstream s;
         s << f.rdbuf();
-        auto doc = nlohmann::json::parse(s.str(), nullptr, false);
-        if (doc.is_discarded() || !doc.is_object()) { error = relPath + ": expected {\"width\": W, \"height\": H}"; return nullptr; }
+        nlohmann::json doc;
+        if (!parseJson(s.str(), doc, error)) return nullptr;
+        if (!doc.is_object()) { error = relPath + ": expected {\"width\": W, \"height\": H}"; return nullptr; }
         for (auto it = doc.begin(); it != doc.end(); ++it)
             if (it.key() != "width" && it.key() != "height") { error = relPath + ": /" + it.key() + ": unknown key (expected width, height)"; return nullptr; }
         auto dim = [&](const char* k, int& out) {

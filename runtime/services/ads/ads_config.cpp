@@ -1,5 +1,7 @@
 #include "runtime/services/ads/ads_config.h"
 
+#include "runtime/core/json_text.h"
+
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -33,30 +35,6 @@ AdsConfig defaultAdsConfig() {
 
 namespace {
 
-std::string kindOf(const json& v) {
-    switch (v.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return "a boolean";
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned: return "an integer";
-        case json::value_t::number_float: return "a number";
-        case json::value_t::string: return "a text";
-        case json::value_t::array: return "a list";
-        case json::value_t::object: return "an object";
-        default: return "an unexpected value";
-    }
-}
-
-std::string escapeKey(const std::string& s) {
-    std::string o;
-    for (char c : s) {
-        if (c == '~') o += "~0";
-        else if (c == '/') o += "~1";
-        else o += c;
-    }
-    return o;
-}
-
 class Parser {
 public:
     Parser(const std::string& file, std::vector<LoadError>& errors) : file_(file), errors_(errors) {}
@@ -66,13 +44,13 @@ public:
     // Reports every key of obj not in allowed; false when obj is not an object.
     bool object(const json& obj, const std::string& path, std::initializer_list<const char*> allowed) {
         if (!obj.is_object()) {
-            error(path, "expected an object, found " + kindOf(obj));
+            error(path, "expected an object, found " + describeJson(obj));
             return false;
         }
         for (auto it = obj.begin(); it != obj.end(); ++it) {
             bool ok = false;
             for (const char* a : allowed) ok = ok || it.key() == a;
-            if (!ok) error(path + "/" + escapeKey(it.key()), "unknown key");
+            if (!ok) error(path + "/" + escapePointer(it.key()), "unknown key");
         }
         return true;
     }
@@ -81,7 +59,7 @@ public:
         auto it = obj.find(key);
         if (it == obj.end()) return;
         std::string p = path + "/" + key;
-        if (!it->is_number()) return error(p, "expected a number, found " + kindOf(*it));
+        if (!it->is_number()) return error(p, "expected a number, found " + describeJson(*it));
         double v = it->get<double>();
         if (v < lo || v > hi) return error(p, "expected a number in [" + fmt(lo) + ", " + fmt(hi) + "], found " + fmt(v));
         out = static_cast<float>(v);
@@ -91,7 +69,7 @@ public:
         auto it = obj.find(key);
         if (it == obj.end()) return;
         std::string p = path + "/" + key;
-        if (!it->is_number_integer()) return error(p, "expected an integer, found " + kindOf(*it));
+        if (!it->is_number_integer()) return error(p, "expected an integer, found " + describeJson(*it));
         long long v = it->get<long long>();
         if (v < lo || v > hi) return error(p, "expected an integer in [" + std::to_string(lo) + ", " + std::to_string(hi) + "]");
         out = v;
@@ -100,14 +78,14 @@ public:
     void boolean(const json& obj, const std::string& path, const char* key, bool& out) {
         auto it = obj.find(key);
         if (it == obj.end()) return;
-        if (!it->is_boolean()) return error(path + "/" + key, "expected true or false, found " + kindOf(*it));
+        if (!it->is_boolean()) return error(path + "/" + key, "expected true or false, found " + describeJson(*it));
         out = it->get<bool>();
     }
 
     void text(const json& obj, const std::string& path, const char* key, std::string& out, bool nonEmpty) {
         auto it = obj.find(key);
         if (it == obj.end()) return;
-        if (!it->is_string()) return error(path + "/" + key, "expected a text, found " + kindOf(*it));
+        if (!it->is_string()) return error(path + "/" + key, "expected a text, found " + describeJson(*it));
         if (nonEmpty && it->get<std::string>().empty()) return error(path + "/" + key, "expected a non-empty text");
         out = it->get<std::string>();
     }
@@ -125,7 +103,7 @@ public:
             return;
         }
         if (!it->is_array() || it->size() != 2 || !(*it)[0].is_number() || !(*it)[1].is_number())
-            return error(p, "expected seconds or [min, max] seconds, found " + kindOf(*it));
+            return error(p, "expected seconds or [min, max] seconds, found " + describeJson(*it));
         double a = (*it)[0].get<double>(), b = (*it)[1].get<double>();
         if (a < 0 || b > kMax || a > b) return error(p, "expected 0 <= min <= max <= 600, found [" + fmt(a) + ", " + fmt(b) + "]");
         out.min = static_cast<float>(a);
@@ -192,7 +170,7 @@ public:
                 number(*it, ip, "latency", p.initLatency, 0, 600);
                 if (auto a = it->find("adapters"); a != it->end()) {
                     if (!a->is_array()) {
-                        error(ip + "/adapters", "expected a list, found " + kindOf(*a));
+                        error(ip + "/adapters", "expected a list, found " + describeJson(*a));
                     } else {
                         p.adapters.clear();
                         for (std::size_t i = 0; i < a->size(); ++i) {
@@ -244,7 +222,7 @@ public:
         if (auto it = obj.find("placements"); it != obj.end()) {
             std::string pp = path + "/placements";
             if (!it->is_object()) {
-                error(pp, "expected an object of placements by name, found " + kindOf(*it));
+                error(pp, "expected an object of placements by name, found " + describeJson(*it));
             } else {
                 v.placements.clear();
                 for (auto p = it->begin(); p != it->end(); ++p) {
@@ -252,7 +230,7 @@ public:
                     pc.name = p.key();
                     for (auto& d : defaults.placements)
                         if (d.name == pc.name) pc = d;
-                    format(p.value(), pp + "/" + escapeKey(p.key()), Kind::Video, pc.ad, nullptr, &pc.rewarded);
+                    format(p.value(), pp + "/" + escapePointer(p.key()), Kind::Video, pc.ad, nullptr, &pc.rewarded);
                     v.placements.push_back(pc);
                 }
             }
@@ -277,10 +255,9 @@ AdsConfig parseAdsConfig(const std::string& text, const std::string& file, std::
     const AdsConfig defaults = c;
     c.source = file;
     json root;
-    try {
-        root = json::parse(text);
-    } catch (const json::parse_error& e) {
-        errors.push_back({file, "", std::string("not valid JSON: ") + e.what()});
+    std::string msg;
+    if (!parseJson(text, root, msg)) {
+        errors.push_back({file, "", msg});
         return c;
     }
     Parser p(file, errors);

@@ -44,7 +44,7 @@ TEST(AdsConfig, BrokenFieldsAreNamedByPath) {
         {R"({"autoComplete": 1})", "/autoComplete", "true or false"},
         {R"({"fill": 1})", "/fill", "unknown key"},
         {R"([1, 2])", "", "expected an object"},
-        {R"({"primary": )", "", "not valid JSON"},
+        {R"({"primary": )", "", "malformed JSON at line 1, column 13"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

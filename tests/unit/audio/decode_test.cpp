@@ -102,7 +102,8 @@ TEST(Mixer, FileErrorsNameTheirPlace) {
         {R"({"groups": [{"name": "a", "volume": "loud"}]})", "/groups/0/volume: expected dB"},
         {R"({"exposed": {"sounds": "nope"}})", "/exposed/sounds: expected the name of a group"},
         {R"({"group": []})", "/group: unknown key"},
-        {R"([1, 2)", "not a JSON object"},
+        {R"([1, 2)", "malformed JSON at line 1, column 6"},
+        {R"([1, 2])", "expected an object, found a list"},
     };
     int i = 0;
     for (const Case& c : cases) {

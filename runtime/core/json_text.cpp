@@ -1,0 +1,25 @@
+#include "runtime/core/json_text.h"
+
+namespace rb {
+
+std::string malformedJsonMessage(const std::string& text, std::size_t byte, const std::string& what) {
+    std::size_t line = 1, col = 1;
+    for (std::size_t i = 0; i + 1 < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') { ++line; col = 1; } else ++col;
+    }
+    auto pos = what.find("syntax error");
+    return "malformed JSON at line " + std::to_string(line) + ", column " + std::to_string(col) + ": " +
+           (pos != std::string::npos ? what.substr(pos) : what);
+}
+
+std::string escapePointer(const std::string& key) {
+    std::string o;
+    for (char c : key) {
+        if (c == '~') o += "~0";
+        else if (c == '/') o += "~1";
+        else o += c;
+    }
+    return o;
+}
+
+}  // namespace rb

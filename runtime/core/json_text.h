@@ -1,0 +1,42 @@
+#pragma once
+// JSON helpers shared by every loader of content files, so each reports problems alike.
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace rb {
+
+// "malformed JSON at line L, column C: ..." for a parse error at byte offset in text.
+std::string malformedJsonMessage(const std::string& text, std::size_t byte, const std::string& what);
+// One key as a JSON pointer segment ("/" and "~" escaped).
+std::string escapePointer(const std::string& key);
+
+// Parses text (json or ordered_json); on failure message says where it broke.
+template <class Json>
+bool parseJson(const std::string& text, Json& out, std::string& message) {
+    try {
+        out = Json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        message = malformedJsonMessage(text, e.byte, e.what());
+        return false;
+    }
+    return true;
+}
+
+// "an integer", "a text", "a list"... for "expected X, found Y" messages.
+template <class Json>
+std::string describeJson(const Json& v) {
+    using t = nlohmann::json::value_t;
+    switch (v.type()) {
+        case t::null: return "null";
+        case t::boolean: return "a boolean";
+        case t::number_integer:
+        case t::number_unsigned: return "an integer";
+        case t::number_float: return "a number";
+        case t::string: return "a text";
+        case t::array: return "a list";
+        case t::object: return "an object";
+        default: return "an unexpected value";
+    }
+}
+
+}  // namespace rb
