@@ -115,6 +115,8 @@ public:
     Node* visual = nullptr;           ///< placed at the wheel's pose every frame, if set
 
     // ---- inputs, held until changed ----
+    // A non-finite input is taken as 0 (logged once per wheel): nothing non-finite
+    // reaches the physics world.
     float motorTorque = 0;            ///< N·m, signed
     float brakeTorque = 0;            ///< N·m, >= 0 (negative is taken as 0)
     float steerAngle = 0;             ///< degrees about the suspension axis, + turns right
@@ -191,6 +193,9 @@ private:
     float omega_ = 0, spin_ = 0;
     float jx_ = 0, jy_ = 0, jn_ = 0, jxMax_ = 0, jyMax_ = 0;
     Vec3 applyPoint_;
+    bool warnedNonFinite_ = false;
+    // Logs the first non-finite value this wheel meets (once per wheel); returns false.
+    bool rejectNonFinite(const char* what);
     friend struct WheelAccess;
 };
 

@@ -17,6 +17,8 @@ constexpr float kLowSpeedOut = 0.5f;   // m/s: and released above this
 constexpr float kStopBias = 0.2f;      // share of an end-stop penetration removed per step
 
 float sgn(float v) { return v < 0 ? -1.0f : 1.0f; }
+bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
 
 btRigidBody* btBody(const RigidBody* b) {
     auto* impl = b ? static_cast<BodyImpl*>(b->impl_) : nullptr;
@@ -39,11 +41,18 @@ float effectiveMass(const btRigidBody& b, const btVector3& rel, const btVector3&
     return inv > 1e-9f ? 1.0f / inv : 0.0f;
 }
 
+// Bullet leaves the hit point and normal unset until a result arrives, and hasHit()
+// only compares fractions: with the fraction preset to an earlier object's hit it reads
+// true for a miss. `got` says whether this object really reported one.
 struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
     const btCollisionObject* self;
     int child = -1;
+    bool got = false;
     SweepCallback(const btVector3& from, const btVector3& to, const btCollisionObject* s)
-        : ClosestConvexResultCallback(from, to), self(s) {}
+        : ClosestConvexResultCallback(from, to), self(s) {
+        m_hitNormalWorld.setZero();
+        m_hitPointWorld.setZero();
+    }
     bool needsCollision(btBroadphaseProxy* p) const override {
         auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
         if (o == self || (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) return false;
@@ -51,6 +60,7 @@ struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
         child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        got = true;
         return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
     }
 };
@@ -169,7 +179,7 @@ public:
 
         float best = c.length;
         bool hit = false;
-        btVector3 point, normal;
+        btVector3 point(0, 0, 0), normal(0, 1, 0);
         const btCollisionObject* hitObject = nullptr;
         int hitChild = -1;
         btSphereShape sphere(c.radius);
@@ -206,11 +216,18 @@ public:
                 cb.m_closestHitFraction = best / c.length;
                 btCollisionWorld::objectQuerySingle(&sphere, ft, tt, const_cast<btCollisionObject*>(o), shape,
                                                     o->getWorldTransform(), cb, 0);
-                // A cast that starts inside a shape reports no usable normal: skip it.
+                // A cast that starts inside a shape reports no usable normal: skip it. The
+                // point must lie on the swept sphere, or it is not this sweep's contact.
                 const float n2 = cb.m_hitNormalWorld.length2();
-                if (cb.hasHit() && n2 > 1e-6f && std::isfinite(n2) && cb.m_closestHitFraction * c.length < best) {
-                    best = cb.m_closestHitFraction * c.length;
-                    normal = cb.m_hitNormalWorld.normalized();
+                const float t = cb.m_closestHitFraction * c.length;
+                if (!cb.got || !(n2 > 1e-6f) || !std::isfinite(n2) || !(t < best)) continue;
+                const btVector3 nrm = cb.m_hitNormalWorld / std::sqrt(n2);
+                const btVector3 centre = from + dir * t;
+                const float off = (cb.m_hitPointWorld - centre).length();
+                if (!(off < c.radius * 1.5f + 0.05f)) continue;
+                {
+                    best = t;
+                    normal = nrm;
                     point = cb.m_hitPointWorld;
                     hitObject = o;
                     hitChild = cb.child;
@@ -475,10 +492,30 @@ void Wheel::computeSprungMass() {
     sprungMass_ = std::max(0.0f, static_cast<float>(m * (a + b * mine.x + c * mine.z)));
 }
 
+bool Wheel::rejectNonFinite(const char* what) {
+    if (!warnedNonFinite_) {
+        warnedNonFinite_ = true;
+        logError("wheel", node().path() + ": non-finite " + what + "; ignored");
+    }
+    return false;
+}
+
 void Wheel::stepPrepare(float dt) {
     btRigidBody* b = btBody(body_);
     if (!b) {
         grounded_ = false;
+        return;
+    }
+    if (!std::isfinite(motorTorque)) motorTorque = 0, rejectNonFinite("motor torque");
+    if (!std::isfinite(brakeTorque)) brakeTorque = 0, rejectNonFinite("brake torque");
+    if (!std::isfinite(steerAngle)) steerAngle = 0, rejectNonFinite("steer angle");
+    if (!std::isfinite(omega_)) omega_ = 0, rejectNonFinite("spin");
+    // A body already broken by something else gets no wheel forces on top.
+    if (!finite(b->getCenterOfMassPosition()) || !finite(b->getLinearVelocity()) || !finite(b->getAngularVelocity())) {
+        rejectNonFinite("body state");
+        grounded_ = false;
+        overExtended_ = true;
+        load_ = fx_ = fy_ = 0;
         return;
     }
     if (sprungDirty_) computeSprungMass();
@@ -502,7 +539,8 @@ void Wheel::stepPrepare(float dt) {
     cast.ignore = body_;
     const GroundQuery& g = ground_ ? *ground_ : worldGround();
     bool hit = g.cast(cast, contact_);
-    if (hit && !(std::isfinite(contact_.distance) && std::isfinite(dot(contact_.normal, contact_.normal)))) hit = false;
+    if (hit && !(std::isfinite(contact_.distance) && finite(contact_.normal) && finite(contact_.point)))
+        hit = rejectNonFinite("ground contact");
     if (hit && dot(contact_.normal, up_) < std::cos(maxSlopeAngle * kDeg2Rad)) hit = false;
 
     jx_ = jy_ = jn_ = 0;
@@ -544,6 +582,7 @@ void Wheel::stepPrepare(float dt) {
         damping = std::clamp(damping, -cap, cap);
     }
     load_ = std::max(0.0f, stiffness() * travel_ + damping);
+    if (!std::isfinite(load_)) load_ = 0, rejectNonFinite("spring force");
     // The spring pushes along the ground normal, so on a slope it adds no sideways push.
     Vec3 f = nrm * load_;
     body_->addForceAt(f, contact_.point);
@@ -553,7 +592,7 @@ void Wheel::stepPrepare(float dt) {
 }
 
 void Wheel::stepForces(float dt) {
-    const float drive = motorTorque;
+    const float drive = std::isfinite(motorTorque) ? motorTorque : 0.0f;
     const float brake = std::max(0.0f, std::isfinite(brakeTorque) ? brakeTorque : 0.0f);
     btRigidBody* b = btBody(body_);
     if (!b || !grounded_) {
@@ -650,6 +689,12 @@ void Wheel::stepForces(float dt) {
                        0.0f, 1.0f);
     spin_ = std::fmod(spin_ + omega_ * dt, 6.2831853f);
     Vec3 f = lon_ * fx + lat_ * fy;
+    if (!finite(f) || !std::isfinite(omega_)) {
+        omega_ = 0;
+        fx_ = fy_ = 0;
+        rejectNonFinite("tyre force");
+        return;
+    }
     body_->addForceAt(f, applyPoint_);
     if (contact_.body && contact_.body != body_) contact_.body->addForceAt(-f, contact_.point);
 }
@@ -668,6 +713,7 @@ void Wheel::stepSolve(float dt, int iteration) {
         vp -= predictedPointVelocity(*gb, grel, dt);
     }
     auto push = [&](const btVector3& d, float j) {
+        if (!std::isfinite(j)) return void(rejectNonFinite("constraint impulse"));
         b->applyImpulse(d * j, rel);
         if (gb) gb->applyImpulse(-d * j, grel);
     };
