@@ -11,27 +11,18 @@
 #include <string>
 #include <vector>
 
-#include <stb/stb_image.h>
 
 #include "tests/support/harness.h"
+#include "tests/support/process.h"
+#include "tests/support/screenshot.h"
 
 namespace {
 
 const std::string kContent = std::string(RB_TEST_FIXTURES) + "/ads_window";
 
-struct Shot {
-    int w = 0, h = 0;
-    std::vector<unsigned char> px;
-    bool load(const std::string& path) {
-        int n = 0;
-        unsigned char* d = stbi_load(path.c_str(), &w, &h, &n, 3);
-        if (!d) return false;
-        px.assign(d, d + static_cast<std::size_t>(w) * h * 3);
-        stbi_image_free(d);
-        return true;
-    }
+struct Shot : rbtest::Screenshot {
     // y counts from the top.
-    const unsigned char* at(int x, int y) const { return &px[static_cast<std::size_t>((y * w + x) * 3)]; }
+    const unsigned char* at(int x, int y) const { return rgb(x, y); }
     // The fixture's camera clears to flat grey (128); an ad never draws that.
     bool background(int x, int y) const {
         const unsigned char* p = at(x, y);
@@ -43,19 +34,9 @@ struct Shot {
     }
 };
 
-std::string slurp(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-int run(const std::string& cmd) {
-    int rc = std::system(cmd.c_str());
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-
-bool have(const char* tool) { return run(std::string("command -v ") + tool + " >/dev/null 2>&1") == 0; }
+using rbtest::slurp;
+int run(const std::string& cmd) { return rbtest::runStatus(cmd); }
+bool have(const char* tool) { return rbtest::haveTool(tool); }
 
 // The probe line printed at script time t.
 std::string probeAt(const std::string& out, const std::string& t, const std::string& probe) {

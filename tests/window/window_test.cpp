@@ -9,51 +9,22 @@
 #include <sstream>
 #include <string>
 
-#include <stb/stb_image.h>
 
 #include "platform/engine/math.h"
 #include "tests/support/harness.h"
+#include "tests/support/process.h"
+#include "tests/support/screenshot.h"
 
 namespace {
 
-struct Shot {
-    int w = 0, h = 0;
-    std::vector<unsigned char> px;
-    bool load(const std::string& path) {
-        int n = 0;
-        unsigned char* d = stbi_load(path.c_str(), &w, &h, &n, 3);
-        if (!d) return false;
-        px.assign(d, d + static_cast<std::size_t>(w) * h * 3);
-        stbi_image_free(d);
-        return true;
-    }
-    // Mean colour of a (2r+1)^2 patch; y counts from the top.
-    rb::Vec3 at(int x, int y, int r = 0) const {
-        rb::Vec3 s{};
-        int n = 0;
-        for (int j = y - r; j <= y + r; ++j)
-            for (int i = x - r; i <= x + r; ++i) {
-                const unsigned char* p = &px[static_cast<std::size_t>((j * w + i) * 3)];
-                s += rb::Vec3{float(p[0]), float(p[1]), float(p[2])};
-                ++n;
-            }
-        return s / float(n);
-    }
+// Mean colour (0..255) of a (2r+1)^2 patch; y counts from the top.
+struct Shot : rbtest::Screenshot {
+    rb::Vec3 at(int x, int y, int r = 0) const { return mean(x, y, r); }
 };
 
-std::string slurp(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-int run(const std::string& cmd) {
-    int rc = std::system(cmd.c_str());
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-
-bool have(const char* tool) { return run(std::string("command -v ") + tool + " >/dev/null 2>&1") == 0; }
+using rbtest::slurp;
+int run(const std::string& cmd) { return rbtest::runStatus(cmd); }
+bool have(const char* tool) { return rbtest::haveTool(tool); }
 
 // Where a world point lands in the 1280x720 shot of the demo camera (position
 // (0, 5, -12), pitched 15 degrees down, 60 degree field of view); y from the top.

@@ -5,18 +5,11 @@
 #include <fstream>
 
 #include "tests/support/harness.h"
+#include "tests/support/process.h"
 
 namespace {
 
-std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+std::string run(const std::string& cmd) { return rbtest::runOutput(cmd); }
 
 const std::string kFixtureAds = std::string(RB_TEST_FIXTURES) + "/ads/manager/config/ads.json";
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "tests/support/harness.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -20,15 +21,7 @@ TEST(BootFlow, MenuFollowsTheBootSceneAfterItsWait) {
     EXPECT_EQ(h.engine().activeName(), "MainMenu");
 }
 
-std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+std::string run(const std::string& cmd) { return rbtest::runOutput(cmd); }
 
 TEST(Program, ScriptedRunsAreRepeatableAndLogScenes) {
     rbtest::TempDir dir;

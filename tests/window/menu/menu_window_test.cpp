@@ -9,44 +9,22 @@
 #include <string>
 #include <vector>
 
-#include <stb/stb_image.h>
 
 #include "platform/engine/math.h"
 #include "tests/support/harness.h"
+#include "tests/support/process.h"
+#include "tests/support/screenshot.h"
 
 namespace {
 
-struct Shot {
-    int w = 0, h = 0;
-    std::vector<unsigned char> px;
-    bool load(const std::string& path) {
-        int n = 0;
-        unsigned char* d = stbi_load(path.c_str(), &w, &h, &n, 3);
-        if (!d) return false;
-        px.assign(d, d + static_cast<std::size_t>(w) * h * 3);
-        stbi_image_free(d);
-        return true;
-    }
-    // Colour 0..1 at a pixel, y from the top.
-    rb::Vec3 at(int x, int y) const {
-        const unsigned char* p = &px[static_cast<std::size_t>((y * w + x) * 3)];
-        return rb::Vec3{float(p[0]), float(p[1]), float(p[2])} * (1.0f / 255);
-    }
+// Colour 0..1 at a pixel, y from the top.
+struct Shot : rbtest::Screenshot {
+    rb::Vec3 at(int x, int y) const { return mean(x, y) * (1.0f / 255); }
 };
 
-std::string slurp(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-int run(const std::string& cmd) {
-    int rc = std::system(cmd.c_str());
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-
-bool have(const char* tool) { return run(std::string("command -v ") + tool + " >/dev/null 2>&1") == 0; }
+using rbtest::slurp;
+int run(const std::string& cmd) { return rbtest::runStatus(cmd); }
+bool have(const char* tool) { return rbtest::haveTool(tool); }
 
 bool near(rb::Vec3 a, rb::Vec3 b, float tol = 0.06f) {
     return std::abs(a.x - b.x) < tol && std::abs(a.y - b.y) < tol && std::abs(a.z - b.z) < tol;
