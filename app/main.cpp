@@ -32,7 +32,8 @@ const char* kUsage =
     "  --data-dir DIR      where progress is stored (default $XDG_DATA_HOME/ridgeback\n"
     "                      or ~/.local/share/ridgeback)\n"
     "  --content DIR       the content folder (default: the one built with the game)\n"
-    "  --frame-dt S        headless frame duration in seconds (default 1/60)\n"
+    "  --frame-dt S        frame duration in seconds (headless default 1/60); with a window,\n"
+    "                      every frame advances exactly S and nothing waits for the clock\n"
     "  --seconds S         stop after S seconds of run time (unscaled)\n"
     "  --frames N          stop after N frames\n"
     "  --seed N            seed of every random draw (default 1)\n"
@@ -59,6 +60,7 @@ struct Args {
     bool headless = false, logScenes = false, validate = false, help = false;
     std::string dataDir, contentDir, script, ads;
     double frameDt = 1.0 / 60.0;
+    bool frameDtGiven = false;
     double seconds = -1;
     long long frames = -1;
     unsigned long long seed = 1;
@@ -123,6 +125,7 @@ bool parseArgs(int argc, char** argv, Args& a, std::string& err) {
             const char* v = value("seconds");
             if (!v || !number(v, a.frameDt)) return false;
             if (a.frameDt <= 0 || a.frameDt > 1) { err = "--frame-dt must be in (0, 1]"; return false; }
+            a.frameDtGiven = true;
         } else if (s == "--seconds") {
             const char* v = value("seconds");
             if (!v || !number(v, a.seconds)) return false;
@@ -168,7 +171,9 @@ struct SceneList {
 };
 
 // Real time, vsync and the target frame rate as a cap; the last frame is captured
-// before it is shown, so --screenshot holds exactly what the final frame drew.
+// before it is shown, so --screenshot holds exactly what the final frame drew. With
+// --frame-dt every frame advances by that duration and nothing waits for the clock: the
+// run is the same on any machine (recordings, window tests).
 void runWindowLoop(const Args& a, rb::Window& window, rb::Runtime& rt, long long& frames) {
     using clock = std::chrono::steady_clock;
     rb::Engine& engine = rt.engine();
@@ -186,14 +191,15 @@ void runWindowLoop(const Args& a, rb::Window& window, rb::Runtime& rt, long long
         rb::setScreenSize(dw, dh);
         double dt = std::chrono::duration<double>(frameStart - last).count();
         last = frameStart;
-        engine.frame(frames == 0 ? 1.0 / 60.0 : std::min(dt, 0.25));
+        if (a.frameDtGiven) engine.frame(a.frameDt);
+        else engine.frame(frames == 0 ? 1.0 / 60.0 : std::min(dt, 0.25));
         ++frames;
         bool done = engine.quitting() || (a.frames >= 0 && frames >= a.frames) ||
                     (a.seconds >= 0 && engine.timeState().unscaledTime() >= a.seconds - 1e-9);
         if (done) break;
         window.swap();
         int fps = rb::time().targetFrameRate();
-        if (fps > 0) std::this_thread::sleep_until(frameStart + std::chrono::duration<double>(1.0 / fps));
+        if (fps > 0 && !a.frameDtGiven) std::this_thread::sleep_until(frameStart + std::chrono::duration<double>(1.0 / fps));
     }
     if (!a.screenshot.empty()) {
         std::string err;
@@ -236,7 +242,7 @@ int main(int argc, char** argv) {
         wo.width = a.winW;
         wo.height = a.winH;
         wo.fullscreen = a.fullscreen;
-        wo.vsync = a.vsync;
+        wo.vsync = a.vsync && !a.frameDtGiven;
         window = rb::Window::open(wo, err);
         if (!window) {
             std::fprintf(stderr, "ridgeback: %s\nridgeback: run with --headless to play without a window\n", err.c_str());

@@ -113,7 +113,19 @@ bool ScriptRunner::parse(const std::string& text, std::string& error) {
         line.atText = buf;
         line.words.assign(w.begin() + 2, w.end());
         const std::string& verb = line.words[0];
-        if (verb == "print") {
+        if (verb == "wait") {
+            // wait active PATH [MAX] | wait text PATH ==|!= VALUE [MAX]
+            const auto& a = line.words;
+            bool ok = (a.size() == 3 || a.size() == 4) && a[1] == "active";
+            ok = ok || ((a.size() == 5 || a.size() == 6) && a[1] == "text" && (a[3] == "==" || a[3] == "!="));
+            if (!ok) return bad("expected 'wait active PATH [MAX]' or 'wait text PATH ==|!= VALUE [MAX]'");
+            std::size_t maxAt = a[1] == "active" ? 3 : 5;
+            if (a.size() > maxAt) {
+                char* e = nullptr;
+                double m = std::strtod(a[maxAt].c_str(), &e);
+                if (!e || *e != '\0' || !(m > 0)) return bad("bad wait limit '" + a[maxAt] + "'");
+            }
+        } else if (verb == "print") {
             if (line.words.size() < 2 || !probes().count(line.words[1]))
                 return bad("unknown probe '" + (line.words.size() > 1 ? line.words[1] : std::string()) + "'");
         } else if (!verbs().count(verb)) {
@@ -126,9 +138,38 @@ bool ScriptRunner::parse(const std::string& text, std::string& error) {
     return true;
 }
 
+bool ScriptRunner::waitDone(const ScriptLine& l) const {
+    const auto& a = l.words;
+    Node* n = findNode(a[2]);
+    if (a[1] == "active") return n && n->activeInHierarchy();
+    Text* t = n ? n->get<Text>() : nullptr;
+    if (!t) return false;
+    return (t->text == a[4]) == (a[3] == "==");
+}
+
 void ScriptRunner::runDue(double now) {
-    while (next_ < lines_.size() && lines_[next_].at <= now + 1e-9) {
+    while (true) {
+        if (waiting_) {
+            const ScriptLine& w = *waiting_;
+            std::size_t maxAt = w.words[1] == "active" ? 3 : 5;
+            double limit = w.words.size() > maxAt ? std::strtod(w.words[maxAt].c_str(), nullptr) : 60.0;
+            if (!waitDone(w)) {
+                if (now - waitFrom_ < limit) return;
+                char b[64];
+                std::snprintf(b, sizeof b, "wait: not so after %g s; going on", limit);
+                ScriptContext{w, out_}.fail(b);
+                ++failures_;
+            }
+            delay_ += now - waitFrom_;
+            waiting_ = nullptr;
+        }
+        if (next_ >= lines_.size() || lines_[next_].at + delay_ > now + 1e-9) return;
         const ScriptLine& l = lines_[next_++];
+        if (l.words[0] == "wait") {
+            waiting_ = &l;
+            waitFrom_ = now;
+            continue;
+        }
         ScriptContext ctx{l, out_};
         bool ok;
         if (l.words[0] == "print") ok = probes()[l.words[1]](ctx);
@@ -149,7 +190,9 @@ void ScriptRunner::readInput() {
     runDue(time().unscaledTime());
 }
 
-bool ScriptRunner::finished() const { return next_ >= lines_.size() && continuations().empty(); }
+bool ScriptRunner::finished() const {
+    return next_ >= lines_.size() && !waiting_ && continuations().empty();
+}
 
 namespace {
 

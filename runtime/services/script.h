@@ -53,10 +53,16 @@ public:
     void runDue(double now);
 
 private:
+    // A `wait` line holds the lines after it until its condition holds; they then run
+    // late by the time waited, so their spacing is kept.
+    bool waitDone(const ScriptLine& l) const;
     std::ostream& out_;
     std::vector<ScriptLine> lines_;
     std::size_t next_ = 0;
     int failures_ = 0;
+    const ScriptLine* waiting_ = nullptr;
+    double waitFrom_ = 0;
+    double delay_ = 0;
 };
 
 // The verbs and probes of the core: press, key, axis, focus, quit, print scene/active/text/store.

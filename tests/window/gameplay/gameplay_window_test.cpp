@@ -1,0 +1,97 @@
+// Level 1 drawn by the real binary on llvmpipe, in play and on the win panel: pixel
+// probes that the HUD and the panel's coin counters are on screen.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <stb/stb_image.h>
+
+#include "tests/support/harness.h"
+
+namespace {
+
+struct Shot {
+    int w = 0, h = 0;
+    std::vector<unsigned char> px;
+    bool load(const std::string& path) {
+        int n = 0;
+        unsigned char* d = stbi_load(path.c_str(), &w, &h, &n, 3);
+        if (!d) return false;
+        px.assign(d, d + static_cast<std::size_t>(w) * h * 3);
+        stbi_image_free(d);
+        return true;
+    }
+    // Pixels in a rectangle (y from the top) that pass the test.
+    template <class F> int count(int x0, int y0, int x1, int y1, F f) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const unsigned char* p = &px[static_cast<std::size_t>((y * w + x) * 3)];
+                n += f(p[0], p[1], p[2]);
+            }
+        return n;
+    }
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// The canvas is 1920x1080 units; the window 1280x720 pixels: two thirds.
+int px(float canvasUnits) { return static_cast<int>(canvasUnits * 2.0f / 3.0f); }
+
+TEST(GameplayWindow, LevelOneShowsTheHudInPlayAndTheCountersOnTheWinPanel) {
+    rbtest::TempDir dir;
+    std::string script = dir.path() + "/s.txt", out = dir.path() + "/out.txt";
+    std::string play = dir.path() + "/play.png", win = dir.path() + "/win.png";
+    // Fixed frames of 1/30 s: the run is the same however slow the machine. The script
+    // waits on the game (the win panel, then its run total counted up), not on a clock;
+    // the lines after a wait keep their spacing from it.
+    std::ofstream(script) << "at 2 screenshot " << play << "\n"
+                          << "at 3 wait active /Canvas/level_complete 120\n"
+                          // The interstitial after the finish waits for its close button.
+                          << "at 3 wait active /AdsOverlay/FullScreen/Close 30\nat 3 ad close\n"
+                          << "at 3 wait text /Canvas/level_complete/TotalRow/TotalCurrentCoins != 0 30\n"
+                          // The panel pops in (0.35 s) once the total is written.
+                          << "at 3.5 print gameplay\nat 3.5 print text /Canvas/level_complete/LevelRow/LevelCompleteCoinText\n"
+                          << "at 3.5 screenshot " << win << "\nat 3.7 quit\n";
+    std::string cmd = std::string("SDL_VIDEODRIVER=offscreen ") + RB_BINARY +
+                      " --level 1 --autodrive --window 1280x720 --frame-dt 0.0333333 --ads " + std::string(RB_TEST_FIXTURES) +
+                      "/gameplay/ads.json --data-dir " + dir.path() +
+                      "/data --script " + script + " >" + out + " 2>&1";
+    int rc = std::system(cmd.c_str());
+    ASSERT_EQ(rc, 0) << slurp(out);
+    std::string log = slurp(out);
+    ASSERT_NE(log.find("\"panel\":\"win\""), std::string::npos) << log;
+    EXPECT_NE(log.find("\"value\":\"100\""), std::string::npos) << log;
+
+    Shot s;
+    ASSERT_TRUE(s.load(play)) << log;
+    ASSERT_EQ(s.w, 1280);
+    auto green = [](int r, int g, int b) { return g > r + 60 && g > b + 40; };
+    auto red = [](int r, int g, int b) { return r > g + 70 && r > b + 70; };
+    // The accelerator (green) and brake (red) pedals at the bottom right.
+    EXPECT_GT(s.count(1280 - px(280), 720 - px(340), 1280 - px(60), 720 - px(40), green), 2000);
+    EXPECT_GT(s.count(1280 - px(530), 720 - px(260), 1280 - px(310), 720 - px(40), red), 2000);
+    // The health bar, full and green, at the top left.
+    EXPECT_GT(s.count(px(90), px(105), px(570), px(135), green), 1000);
+
+    ASSERT_TRUE(s.load(win)) << log;
+    // Gold digits of the level reward and the balance in the right column of the panel.
+    auto gold = [](int r, int g, int b) { return r > 180 && g > 100 && b < 90 && r > g; };
+    int y = 720 - px(540 + 200);
+    EXPECT_GT(s.count(px(1100), y - px(40), px(1410), y + px(40), gold), 60);
+    y = 720 - px(540 - 100);
+    EXPECT_GT(s.count(px(1100), y - px(40), px(1410), y + px(40), gold), 60);
+    // No HUD behind the panel.
+    EXPECT_LT(s.count(1280 - px(280), 720 - px(340), 1280 - px(60), 720 - px(40), green), 200);
+}
+
+}  // namespace
