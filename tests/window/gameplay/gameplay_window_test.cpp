@@ -8,41 +8,26 @@
 #include <string>
 #include <vector>
 
-#include <stb/stb_image.h>
-
 #include "tests/support/harness.h"
+#include "tests/support/process.h"
+#include "tests/support/screenshot.h"
 
 namespace {
 
-struct Shot {
-    int w = 0, h = 0;
-    std::vector<unsigned char> px;
-    bool load(const std::string& path) {
-        int n = 0;
-        unsigned char* d = stbi_load(path.c_str(), &w, &h, &n, 3);
-        if (!d) return false;
-        px.assign(d, d + static_cast<std::size_t>(w) * h * 3);
-        stbi_image_free(d);
-        return true;
-    }
-    // Pixels in a rectangle (y from the top) that pass the test.
+// Pixels in a rectangle (y from the top) that pass the test.
+struct Shot : rbtest::Screenshot {
     template <class F> int count(int x0, int y0, int x1, int y1, F f) const {
         int n = 0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) {
-                const unsigned char* p = &px[static_cast<std::size_t>((y * w + x) * 3)];
+                const unsigned char* p = rgb(x, y);
                 n += f(p[0], p[1], p[2]);
             }
         return n;
     }
 };
 
-std::string slurp(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using rbtest::slurp;
 
 // The canvas is 1920x1080 units; the window 1280x720 pixels: two thirds.
 int px(float canvasUnits) { return static_cast<int>(canvasUnits * 2.0f / 3.0f); }
@@ -66,8 +51,7 @@ TEST(GameplayWindow, LevelOneShowsTheHudInPlayAndTheCountersOnTheWinPanel) {
                       " --level 1 --autodrive --window 1280x720 --frame-dt 0.0333333 --ads " + std::string(RB_TEST_FIXTURES) +
                       "/gameplay/ads.json --data-dir " + dir.path() +
                       "/data --script " + script + " >" + out + " 2>&1";
-    int rc = std::system(cmd.c_str());
-    ASSERT_EQ(rc, 0) << slurp(out);
+    ASSERT_EQ(rbtest::runStatus(cmd), 0) << slurp(out);
     std::string log = slurp(out);
     ASSERT_NE(log.find("\"panel\":\"win\""), std::string::npos) << log;
     EXPECT_NE(log.find("\"value\":\"100\""), std::string::npos) << log;
