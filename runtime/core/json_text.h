@@ -1,9 +1,12 @@
 #pragma once
-// JSON helpers shared by every loader of content files, so each reports problems alike.
+// Reading content files and their JSON, shared by every loader so each reports problems alike.
 #include <nlohmann/json.hpp>
 #include <string>
 
 namespace rb {
+
+// Reads a whole file as bytes; false when it cannot be opened.
+bool readTextFile(const std::string& path, std::string& out);
 
 // "malformed JSON at line L, column C: ..." for a parse error at byte offset in text.
 std::string malformedJsonMessage(const std::string& text, std::size_t byte, const std::string& what);

@@ -13,15 +13,9 @@ namespace rb {
 using json = nlohmann::json;
 
 bool readContentFile(const std::string& fullPath, std::string& out, std::string& error) {
-    std::ifstream f(fullPath, std::ios::binary);
-    if (!f) {
-        error = "cannot open file";
-        return false;
-    }
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    out = ss.str();
-    return true;
+    if (readTextFile(fullPath, out)) return true;
+    error = "cannot open file";
+    return false;
 }
 
 namespace {

@@ -242,20 +242,12 @@ struct Reader {
     }
 };
 
-bool readWhole(const std::string& path, std::string& out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    std::ostringstream s;
-    s << f.rdbuf();
-    out = s.str();
-    return true;
-}
 }  // namespace
 
 std::unique_ptr<Asset> loadMeshFile(const std::string& fullPath, const std::string& relPath,
                                     const std::string& contentDir, std::string& error) {
     std::string text;
-    if (!readWhole(fullPath, text)) { error = "cannot read mesh file " + relPath; return nullptr; }
+    if (!readTextFile(fullPath, text)) { error = "cannot read mesh file " + relPath; return nullptr; }
     json doc;
     if (!parseJson(text, doc, error)) return nullptr;
     if (!doc.is_object()) { error = relPath + ": expected an object, found " + describeJson(doc); return nullptr; }

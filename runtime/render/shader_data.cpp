@@ -14,14 +14,6 @@ namespace rb {
 namespace {
 using json = nlohmann::json;
 
-bool readText(const std::string& path, std::string& out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    std::ostringstream s;
-    s << f.rdbuf();
-    out = s.str();
-    return true;
-}
 
 ShaderImpl makeBuiltin(ShaderKind k, const char* name, std::vector<std::pair<std::string, float>> props,
                        std::vector<std::string> colors) {
@@ -61,7 +53,7 @@ ShaderImpl* builtinShader(std::string_view name) {
 
 std::unique_ptr<Asset> loadShaderFile(const std::string& fullPath, const std::string& relPath, std::string& error) {
     std::string text;
-    if (!readText(fullPath, text)) { error = "cannot read shader file " + relPath; return nullptr; }
+    if (!readTextFile(fullPath, text)) { error = "cannot read shader file " + relPath; return nullptr; }
     json doc;
     if (!parseJson(text, doc, error)) return nullptr;
     if (!doc.is_object()) { error = relPath + ": expected an object, found " + describeJson(doc); return nullptr; }
@@ -86,7 +78,7 @@ std::unique_ptr<Asset> loadShaderFile(const std::string& fullPath, const std::st
     }
     if (s->fragmentFile.empty()) { error = relPath + ": /fragment: missing"; return nullptr; }
     std::string dir = fullPath.substr(0, fullPath.size() - relPath.size());
-    if (!readText(dir + s->fragmentFile, s->fragmentSource)) {
+    if (!readTextFile(dir + s->fragmentFile, s->fragmentSource)) {
         error = relPath + ": /fragment: cannot read " + s->fragmentFile;
         return nullptr;
     }
@@ -95,7 +87,7 @@ std::unique_ptr<Asset> loadShaderFile(const std::string& fullPath, const std::st
 
 std::unique_ptr<Asset> loadMaterialFile(const std::string& fullPath, const std::string& relPath, std::string& error) {
     std::string text;
-    if (!readText(fullPath, text)) { error = "cannot read material file " + relPath; return nullptr; }
+    if (!readTextFile(fullPath, text)) { error = "cannot read material file " + relPath; return nullptr; }
     json doc;
     if (!parseJson(text, doc, error)) return nullptr;
     if (!doc.is_object()) { error = relPath + ": expected an object, found " + describeJson(doc); return nullptr; }
