@@ -333,26 +333,24 @@ void AdsSystem::initialize(std::string_view gameId, bool testMode, VideoAdsIniti
     push(p);
 }
 
-void AdsSystem::videoFailLoad(ListenerRef l, std::string_view placement, VideoAdsLoadError e, std::string_view msg) {
+void AdsSystem::videoFail(Kind kind, ListenerRef l, std::string_view placement, std::uint8_t code,
+                          std::string_view msg) {
     Pending p;
-    p.kind = Kind::VideoLoadFailed;
+    p.kind = kind;
     p.listener = l;
     p.due = now();
     p.placement = placement;
-    p.code = static_cast<std::uint8_t>(e);
+    p.code = code;
     p.message = msg;
     push(p);
 }
 
+void AdsSystem::videoFailLoad(ListenerRef l, std::string_view placement, VideoAdsLoadError e, std::string_view msg) {
+    videoFail(Kind::VideoLoadFailed, l, placement, static_cast<std::uint8_t>(e), msg);
+}
+
 void AdsSystem::videoFailShow(ListenerRef l, std::string_view placement, VideoAdsShowError e, std::string_view msg) {
-    Pending p;
-    p.kind = Kind::VideoShowFailure;
-    p.listener = l;
-    p.due = now();
-    p.placement = placement;
-    p.code = static_cast<std::uint8_t>(e);
-    p.message = msg;
-    push(p);
+    videoFail(Kind::VideoShowFailure, l, placement, static_cast<std::uint8_t>(e), msg);
 }
 
 void AdsSystem::load(std::string_view placement, VideoAdsLoadListener* listener) {

@@ -148,6 +148,7 @@ private:
     std::string_view intern(std::string_view s);
     void finishShowing();
     void closeShowing(bool skipped);
+    void videoFail(Kind kind, ListenerRef l, std::string_view placement, std::uint8_t code, std::string_view msg);
     void videoFailLoad(ListenerRef l, std::string_view placement, VideoAdsLoadError e, std::string_view msg);
     void videoFailShow(ListenerRef l, std::string_view placement, VideoAdsShowError e, std::string_view msg);
     double now() const;
