@@ -1,6 +1,7 @@
 // The game's real boot scene hands over to the menu after its wait.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -62,6 +63,27 @@ TEST(Program, ShippedContentValidates) {
     std::string out = run(std::string(RB_BINARY) + " --validate 2>&1; echo rc=$?");
     EXPECT_NE(out.find("content is valid"), std::string::npos) << out;
     EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Program, WaitLinesHoldTheRestUntilTheGameGetsThereOrTheLimit) {
+    rbtest::TempDir dir;
+    std::string script = dir.path() + "/w.txt";
+    // The menu comes after the boot scene's 15 s; the second wait can never be met.
+    std::ofstream(script) << "at 1 wait active /Canvas/menu_panel 30\n"
+                             "at 1 print scene\n"
+                             "at 2 wait text /Canvas/menu_panel == nothing 0.5\n"
+                             "at 2 print scene\n"
+                             "at 3 quit\n";
+    std::string out = rbtest::runOutput(std::string(RB_BINARY) + " --headless --script " + script +
+                                        " --data-dir " + dir.path() + " 2>/dev/null; echo rc=$?");
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3) << out;
+    EXPECT_EQ(out.find("\"name\":\"Boot\""), std::string::npos) << out;
+    EXPECT_NE(out.find("\"probe\":\"scene\",\"position\":1,\"name\":\"MainMenu\"}\n{"), std::string::npos) << out;
+    EXPECT_NE(out.find("rc=3"), std::string::npos) << out;  // the unmet wait counts as a failed line
 }
 
 }  // namespace
