@@ -3,9 +3,9 @@
 // after the components' physics step and before the world step, every wheel casts a
 // sphere of its radius along its suspension, pushes the body up with a spring and
 // damper, integrates its own spin from motor, brake and ground torque, and applies
-// slip-based tyre forces. Below walking pace with the brake held (or no input) the curve
-// forces give way to velocity constraints bounded by grip, which hold a parked vehicle
-// still on a slope instead of letting it creep.
+// slip-based tyre forces. Below walking pace the sideways curve force gives way to a
+// velocity constraint bounded by grip, and with the brake held (or no input) the rolling
+// one too: that holds a parked vehicle still on a slope instead of letting it creep.
 //
 // Conventions:
 // - The wheel's node is the suspension mount (hard point). Its -up is the suspension
@@ -65,6 +65,9 @@ struct WheelCast {
     float length = 0;           ///< sweep length
     float radius = 0;
     const RigidBody* ignore = nullptr;   ///< the wheel's own body
+    // Touches whose normal has less than this along -direction are passed over (a tyre
+    // brushing a wall or another car's side still finds the ground below it).
+    float minNormalUp = -1;
 };
 
 struct GroundContact {
@@ -185,6 +188,7 @@ private:
     bool sprungDirty_ = true;
     // Step state.
     bool grounded_ = false, bottomed_ = false, overExtended_ = true, lowSpeed_ = false, locked_ = false;
+    bool sideHold_ = false;  // slow: sideways by constraint even while driven
     GroundContact contact_;
     Vec3 mount_, down_{0, -1, 0}, up_{0, 1, 0}, fwd_{0, 0, 1}, axle_{1, 0, 0};
     Vec3 lon_{0, 0, 1}, lat_{1, 0, 0};

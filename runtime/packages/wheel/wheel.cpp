@@ -70,13 +70,13 @@ struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
 // cheaper than a general convex cast per triangle of a heightfield.
 struct SphereSweep {
     btVector3 o, d;
-    float r = 0, tMax = 0;
+    float r = 0, tMax = 0, minUp = -1;
     float bestT;
     btVector3 bestN{0, 1, 0};
     bool hit = false;
 
     void consider(float t, const btVector3& n) {
-        if (t >= 0 && t <= tMax && t < bestT) {
+        if (t >= 0 && t <= tMax && t < bestT && -n.dot(d) >= minUp) {
             bestT = t;
             bestN = n;
             hit = true;
@@ -195,6 +195,7 @@ public:
                 sw.d = inv.getBasis() * dir;
                 sw.r = c.radius;
                 sw.tMax = c.length;
+                sw.minUp = c.minNormalUp;
                 sw.bestT = best;
                 btVector3 l0 = sw.o, l1 = sw.o + sw.d * c.length, llo = l0, lhi = l0;
                 llo.setMin(l1);
@@ -222,6 +223,7 @@ public:
                 const float t = cb.m_closestHitFraction * c.length;
                 if (!cb.got || !(n2 > 1e-6f) || !std::isfinite(n2) || !(t < best)) continue;
                 const btVector3 nrm = cb.m_hitNormalWorld / std::sqrt(n2);
+                if (-nrm.dot(dir) < c.minNormalUp) continue;
                 const btVector3 centre = from + dir * t;
                 const float off = (cb.m_hitPointWorld - centre).length();
                 if (!(off < c.radius * 1.5f + 0.05f)) continue;
@@ -293,7 +295,7 @@ const GroundQuery& worldGround() {
 bool FlatGround::cast(const WheelCast& c, GroundContact& out) const {
     Vec3 n = normal.normalized();
     float approach = -dot(c.direction, n);
-    if (approach <= 1e-6f) return false;
+    if (approach <= 1e-6f || approach < c.minNormalUp) return false;
     // Centre travel at which the sphere touches the plane.
     float h = dot(c.origin - pointOnPlane, n) - c.radius;
     float t = h / approach;
@@ -437,7 +439,7 @@ void Wheel::restart() {
     grounded_ = false;
     bottomed_ = false;
     overExtended_ = true;
-    lowSpeed_ = false;
+    lowSpeed_ = sideHold_ = false;
     locked_ = false;
     length_ = springMaxLength;
     travel_ = 0;
@@ -537,6 +539,7 @@ void Wheel::stepPrepare(float dt) {
     cast.length = springMaxLength + radius;
     cast.radius = radius;
     cast.ignore = body_;
+    cast.minNormalUp = std::cos(maxSlopeAngle * kDeg2Rad);
     const GroundQuery& g = ground_ ? *ground_ : worldGround();
     bool hit = g.cast(cast, contact_);
     if (hit && !(std::isfinite(contact_.distance) && finite(contact_.normal) && finite(contact_.point)))
@@ -601,7 +604,7 @@ void Wheel::stepForces(float dt) {
         float bi = brake * dt / inertia_;
         omega_ = std::fabs(w) <= bi ? 0.0f : w - sgn(w) * bi;
         fx_ = fy_ = kappa_ = alpha_ = skid_ = 0;
-        lowSpeed_ = false;
+        lowSpeed_ = sideHold_ = false;
         spin_ = std::fmod(spin_ + omega_ * dt, 6.2831853f);
         return;
     }
@@ -620,8 +623,11 @@ void Wheel::stepForces(float dt) {
     const float share = sprungMass_ > 0 ? sprungMass_ : body_->mass * 0.25f;
 
     const bool held = std::fabs(drive) <= brake;  // brake dominates, or no input at all
-    const float threshold = lowSpeed_ ? kLowSpeedOut : kLowSpeedIn;
-    lowSpeed_ = held && planar < threshold;
+    // Slow, the slip angle is noise (atan2 of two tiny speeds): sideways grip becomes a
+    // velocity constraint even while driven, and with the brake held or no input the
+    // rolling direction too.
+    sideHold_ = planar < (sideHold_ ? kLowSpeedOut : kLowSpeedIn) * (held ? 1.0f : 0.4f);
+    lowSpeed_ = held && sideHold_;
     if (lowSpeed_) {
         fx_ = fy_ = 0;
         kappa_ = alpha_ = skid_ = 0;
@@ -653,7 +659,7 @@ void Wheel::stepForces(float dt) {
     float fx = (kappa_ < 0 ? -1.0f : 1.0f) * forwardFriction.evaluate(kappa_) * grip * load_;
     if (kappa_ == 0) fx = 0;
     float fy = -sgn(vy) * sidewaysFriction.evaluate(alpha_) * grip * load_;
-    if (vy == 0) fy = 0;
+    if (vy == 0 || sideHold_) fy = 0;
     const float fxMax = forwardFriction.peak() * grip * load_;
     const float fyMax = sidewaysFriction.peak() * grip * load_;
     if (fxMax > 0 && fyMax > 0) {
@@ -684,6 +690,11 @@ void Wheel::stepForces(float dt) {
     omega_ = w;
     fx_ = fx;
     fy_ = fy;
+    if (sideHold_) {
+        // What the drive leaves of the grip ellipse holds the wheel sideways.
+        const float u = fxMax > 0 ? std::min(1.0f, std::fabs(fx) / fxMax) : 1.0f;
+        jyMax_ = fyMax * std::sqrt(1 - u * u) * dt;
+    }
     skid_ = std::clamp(std::max(std::fabs(kappa_) / std::max(forwardFriction.asymptoteSlip, 1e-3f),
                                 std::fabs(alpha_) / std::max(sidewaysFriction.asymptoteSlip, 1e-3f)) - 0.3f,
                        0.0f, 1.0f);
@@ -700,7 +711,7 @@ void Wheel::stepForces(float dt) {
 }
 
 void Wheel::stepSolve(float dt, int iteration) {
-    if (!grounded_ || (!lowSpeed_ && !bottomed_)) return;
+    if (!grounded_ || (!sideHold_ && !bottomed_)) return;
     btRigidBody* b = btBody(body_);
     if (!b) return;
     btRigidBody* gb = contact_.body && contact_.body != body_ ? btBody(contact_.body) : nullptr;
@@ -739,9 +750,17 @@ void Wheel::stepSolve(float dt, int iteration) {
         vp = predictedPointVelocity(*b, rel, dt);
         if (gb) vp -= predictedPointVelocity(*gb, grel, dt);
     }
-    if (!lowSpeed_) return;
+    if (!sideHold_) return;
 
     const btVector3 lon = toBt(lon_), lat = toBt(lat_);
+    if (!lowSpeed_) {
+        // Driven: the rolling direction keeps its curve force.
+        float jy = std::clamp(jy_ - vp.dot(lat) * mass(lat), -jyMax_, jyMax_);
+        push(lat, jy - jy_);
+        jy_ = jy;
+        fy_ = jy_ / dt;
+        return;
+    }
     float jx = jx_ - vp.dot(lon) * mass(lon);
     float jy = jy_ - vp.dot(lat) * mass(lat);
     jx = std::clamp(jx, -jxMax_, jxMax_);

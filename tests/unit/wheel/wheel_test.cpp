@@ -112,6 +112,85 @@ TEST(WheelHold, NoCreepAtRestWithoutInput) {
     }
 }
 
+// Parked across a slope, idle, or crawling into a braked car: the sideways force must
+// settle to the load the slope asks for, not flip sign with a full-grip force each step.
+struct Steady {
+    float roll;
+    float brake, torque;
+    bool pressed;  // a second, braked car just ahead, pushed by this one
+    const char* what;
+};
+
+TEST(WheelHold, SidewaysForceStaysSteadyParkedAndPressed) {
+    const Steady rows[] = {
+        {15, 3000, 0, false, "braked across 15 deg"},
+        {10, 0, 0, false, "idle across 10 deg"},
+        {15, 0, 250, true, "crawling into a braked car across 15 deg"},
+        {0, 0, 250, true, "crawling into a braked car on the flat"},
+    };
+    for (const Steady& r : rows) {
+        const rb::Quat q = rb::Quat::euler(0, 0, r.roll);
+        std::string ground = wheeltest::slopeGround(0, r.roll);
+        if (r.pressed) {
+            // Body boxes 3.6 m long: 0.1 m apart at the start.
+            rb::Vec3 p = q * rb::Vec3{0, 0.65f, 3.7f};
+            char other[256];
+            std::snprintf(other, sizeof other,
+                          R"(, {"name": "Other", "template": "templates/car.json", "position": [%g, %g, %g], "rotation": [0, 0, %g]})",
+                          p.x, p.y, p.z, r.roll);
+            ground += other;
+        }
+        Rig rig(CarSpec{}, ground, {0, 0, r.roll});
+        ASSERT_TRUE(rig.ok) << r.what;
+        rb::Wheel* wheels[8] = {};
+        int count = 0;
+        for (rb::Wheel* w : rig.wheel) wheels[count++] = w;
+        if (r.pressed) {
+            rb::Node* other = rig.h->node("/Other");
+            ASSERT_NE(other, nullptr) << r.what;
+            for (const char* n : {"FL", "FR", "RL", "RR"}) {
+                rb::Wheel* w = other->find(n)->get<rb::Wheel>();
+                w->brakeTorque = 3000;
+                wheels[count++] = w;
+            }
+        }
+        rig.brake(r.brake);
+        rig.torque(r.torque);
+        rig.seconds(2);
+        // The slope's sideways pull on one wheel's share of the car, for scale.
+        const float pull = 1500 * g * std::sin(r.roll * rb::kDeg2Rad) / 4;
+        // Contact noise: 3 % of a wheel's load, 5 % of its pull. Jitter is grip-sized.
+        const float noise = 0.03f * 1500 * g / 4 + 0.05f * pull;
+        // Together the wheels carry the slope's whole sideways pull on the cars.
+        const float total = (r.pressed ? 2 : 1) * 4 * pull;
+        int flips = 0;
+        float maxOff = 0, maxJump = 0, maxSpeed = 0;
+        float last[8] = {}, sign[8] = {};
+        for (int i = 0; i < 180; ++i) {
+            rig.steps(1);
+            maxSpeed = std::max(maxSpeed, rig.body->velocity().length());
+            float sum = 0;
+            for (int k = 0; k < count; ++k) {
+                float f = wheels[k]->sidewaysForce();
+                sum += f;
+                if (i > 0) maxJump = std::max(maxJump, std::fabs(f - last[k]));
+                last[k] = f;
+                if (std::fabs(f) > noise) {
+                    if (sign[k] != 0 && (f > 0) != (sign[k] > 0)) ++flips;
+                    sign[k] = f;
+                }
+            }
+            maxOff = std::max(maxOff, std::fabs(std::fabs(sum) - total));
+        }
+        EXPECT_EQ(flips, 0) << r.what;
+        EXPECT_LT(maxJump, noise) << r.what;
+        // Alone on the slope the wheels carry its whole pull; a pair pushing each other
+        // creeps while pressed (the contact acts after the wheels), so no statics there.
+        if (!r.pressed) EXPECT_LT(maxOff, 0.1f * total + noise) << r.what;
+        if (!r.pressed) EXPECT_LT(maxSpeed, 1e-2f) << r.what;
+    }
+}
+
 // ---- load ----
 
 TEST(WheelLoad, RestCompressionIsSprungMassTimesGOverStiffness) {
