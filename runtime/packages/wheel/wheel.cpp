@@ -74,6 +74,9 @@ struct SphereSweep {
     float bestT;
     btVector3 bestN{0, 1, 0};
     bool hit = false;
+    btVector3 e1, e2;  // across the sweep
+
+    void setup() { btPlaneSpace1(d, e1, e2); }
 
     void consider(float t, const btVector3& n) {
         if (t >= 0 && t <= tMax && t < bestT && -n.dot(d) >= minUp) {
@@ -107,6 +110,14 @@ struct SphereSweep {
         if (n.length2() > 1e-12f) consider(t, n.normalized());
     }
     void triangle(const btVector3& a, const btVector3& b, const btVector3& c) {
+        // The heightfield hands over whole cells: drop triangles wholly outside the swept
+        // capsule (beyond its ends or a radius to one side) before any square root.
+        const btVector3 pa = a - o, pb = b - o, pc = c - o;
+        auto outside = [&](const btVector3& axis, float lo, float hi) {
+            const float u = axis.dot(pa), v = axis.dot(pb), w = axis.dot(pc);
+            return (u > hi && v > hi && w > hi) || (u < lo && v < lo && w < lo);
+        };
+        if (outside(d, -r, std::min(tMax, bestT) + r) || outside(e1, -r, r) || outside(e2, -r, r)) return;
         btVector3 n = (b - a).cross(c - a);
         float len = n.length();
         if (len < 1e-12f) return;
@@ -197,6 +208,7 @@ public:
                 sw.tMax = c.length;
                 sw.minUp = c.minNormalUp;
                 sw.bestT = best;
+                sw.setup();
                 btVector3 l0 = sw.o, l1 = sw.o + sw.d * c.length, llo = l0, lhi = l0;
                 llo.setMin(l1);
                 lhi.setMax(l1);
