@@ -7,6 +7,8 @@
 #include "platform/wheel_physics.h"
 #include "runtime/physics/physics_world.h"
 
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+
 namespace rb {
 
 namespace {
@@ -214,7 +216,17 @@ public:
                 lhi.setMax(l1);
                 TriangleSweep cb;
                 cb.sweep = &sw;
-                static_cast<const btConcaveShape*>(shape)->processAllTriangles(&cb, llo - pad, lhi + pad);
+                btVector3 qlo = llo - pad, qhi = lhi + pad;
+                if (shape->getShapeType() == TERRAIN_SHAPE_PROXYTYPE) {
+                    // The heightfield rounds the window to grid points and then widens it by
+                    // a point each way; half a cell in from each side still covers every cell
+                    // the window meets, and about a third of the triangles.
+                    btVector3 half = shape->getLocalScaling() * btScalar(0.499);
+                    half[static_cast<const btHeightfieldTerrainShape*>(shape)->getUpAxis()] = 0;
+                    qlo += half;
+                    qhi -= half;
+                }
+                static_cast<const btConcaveShape*>(shape)->processAllTriangles(&cb, qlo, qhi);
                 if (sw.hit && sw.bestT < best) {
                     best = sw.bestT;
                     normal = t.getBasis() * sw.bestN;
