@@ -451,18 +451,25 @@ void AdsSystem::finishShowing() {
     }
 }
 
-void AdsSystem::closeShowing(bool skipped) {
+AdsSystem::Pending AdsSystem::showingEvent(AdNetworkEvent::Kind primaryKind, Kind videoKind) const {
     Pending p;
     p.due = now();
     if (showing_.network == Network::Primary) {
         p.kind = Kind::Controller;
         p.target = showingController_;
-        p.ev.kind = AdNetworkEvent::Kind::Closed;
+        p.ev.kind = primaryKind;
         p.ev.ticket = showingTicket_;
     } else {
-        p.kind = Kind::VideoShowComplete;
+        p.kind = videoKind;
         p.listener = showingListener_;
         p.placement = showing_.placement;
+    }
+    return p;
+}
+
+void AdsSystem::closeShowing(bool skipped) {
+    Pending p = showingEvent(AdNetworkEvent::Kind::Closed, Kind::VideoShowComplete);
+    if (showing_.network != Network::Primary) {
         p.index = static_cast<std::int16_t>(showingPlacement_);
         p.code = static_cast<std::uint8_t>(skipped ? VideoAdsCompletionState::Skipped : VideoAdsCompletionState::Completed);
     }
@@ -496,19 +503,7 @@ bool AdsSystem::act(Action a, std::string& why) {
             closeShowing(true);
             return true;
         case Action::Click: {
-            Pending p;
-            p.due = now();
-            if (showing_.network == Network::Primary) {
-                p.kind = Kind::Controller;
-                p.target = showingController_;
-                p.ev.kind = AdNetworkEvent::Kind::Clicked;
-                p.ev.ticket = showingTicket_;
-            } else {
-                p.kind = Kind::VideoShowClick;
-                p.listener = showingListener_;
-                p.placement = showing_.placement;
-            }
-            push(p);
+            push(showingEvent(AdNetworkEvent::Kind::Clicked, Kind::VideoShowClick));
             return true;
         }
     }

@@ -147,6 +147,8 @@ private:
     int placementIndex(std::string_view name) const;
     std::string_view intern(std::string_view s);
     void finishShowing();
+    // An event of the ad on screen, for its controller or its video listener.
+    Pending showingEvent(AdNetworkEvent::Kind primaryKind, Kind videoKind) const;
     void closeShowing(bool skipped);
     void videoFail(Kind kind, ListenerRef l, std::string_view placement, std::uint8_t code, std::string_view msg);
     void videoFailLoad(ListenerRef l, std::string_view placement, VideoAdsLoadError e, std::string_view msg);
