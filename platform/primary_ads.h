@@ -41,6 +41,7 @@ enum class AdErrorCode : std::uint8_t {
     NotReady,        // show asked for an ad that cannot be shown
     AlreadyShowing,  // another full-screen ad covers the screen
     PlayerError,     // the creative failed while opening
+    FrequencyCapped, // the network declines: too many full-screen ads shown lately
 };
 const char* adErrorCodeName(AdErrorCode c);
 

@@ -11,7 +11,7 @@ namespace rb {
 
 enum class VideoAdsInitError : std::uint8_t { Internal, InvalidArgument, NetworkUnavailable };
 enum class VideoAdsLoadError : std::uint8_t { NotInitialized, Internal, InvalidArgument, NoFill, Timeout };
-enum class VideoAdsShowError : std::uint8_t { NotInitialized, NotReady, AlreadyShowing, PlayerError, InvalidArgument };
+enum class VideoAdsShowError : std::uint8_t { NotInitialized, NotReady, AlreadyShowing, PlayerError, InvalidArgument, FrequencyCapped };
 enum class VideoAdsCompletionState : std::uint8_t { Completed, Skipped, Unknown };
 
 const char* videoAdsInitErrorName(VideoAdsInitError e);

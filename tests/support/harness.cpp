@@ -1,5 +1,7 @@
 #include "tests/support/harness.h"
 
+#include "runtime/services/ads/ads_system.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -45,6 +47,14 @@ Harness::Harness(HarnessOptions opt) : opt_(std::move(opt)) {
     std::string err;
     rt_ = rb::Runtime::create(ro, err);
     if (!rt_) throw std::runtime_error(err);
+    if (!opt_.adsFrequencyCap) {
+        if (rb::AdsSystem* ads = engine().system<rb::AdsSystem>()) {
+            rb::AdsConfig c = ads->config();
+            c.primary.frequencyCap = {};
+            c.video.frequencyCap = {};
+            ads->configure(c, {});
+        }
+    }
 }
 
 Harness::~Harness() { rt_.reset(); }

@@ -31,6 +31,9 @@ struct HarnessOptions {
     std::string dataDir;      // default: a temporary folder
     std::uint64_t seed = 1;
     double frameDt = 1.0 / 60.0;
+    // Test settings for the ad networks: the shipped frequency cap off, so every request
+    // that finds an ad loaded shows it.
+    bool adsFrequencyCap = true;
 };
 
 class Harness {

@@ -118,6 +118,18 @@ public:
         number(obj, path, "skipAfter", out, 0, 3600);
     }
 
+    // frequencyCap: {"impressions": N, "seconds": S}.
+    void cap(const json& obj, const std::string& path, FrequencyCap& out) {
+        auto it = obj.find("frequencyCap");
+        if (it == obj.end()) return;
+        const std::string cp = path + "/frequencyCap";
+        if (!object(*it, cp, {"impressions", "seconds"})) return;
+        long long n = out.impressions;
+        integer(*it, cp, "impressions", n, 0, FrequencyCap::kMaxImpressions);
+        out.impressions = static_cast<int>(n);
+        number(*it, cp, "seconds", out.seconds, 1, 24 * 3600.0);
+    }
+
     enum class Kind { Banner, Interstitial, Rewarded, AppOpen, Video };
 
     void format(const json& obj, const std::string& path, Kind k, AdFormatConfig& f, float* maxAgeHours, bool* rewardedFlag) {
@@ -161,8 +173,9 @@ public:
 
     void primary(const json& obj, const std::string& path, PrimaryAdsConfig& p) {
         if (!object(obj, path, {"initialization", "deviceId", "inspectorOpens", "currency", "banner", "interstitial",
-                                "rewarded", "rewardedInterstitial", "appOpen"}))
+                                "rewarded", "rewardedInterstitial", "appOpen", "frequencyCap"}))
             return;
+        cap(obj, path, p.frequencyCap);
         if (auto it = obj.find("initialization"); it != obj.end()) {
             std::string ip = path + "/initialization";
             if (object(*it, ip, {"succeeds", "latency", "adapters"})) {
@@ -203,7 +216,8 @@ public:
     }
 
     void video(const json& obj, const std::string& path, VideoAdsConfig& v, const VideoAdsConfig& defaults) {
-        if (!object(obj, path, {"initialization", "placements"})) return;
+        if (!object(obj, path, {"initialization", "placements", "frequencyCap"})) return;
+        cap(obj, path, v.frequencyCap);
         if (auto it = obj.find("initialization"); it != obj.end()) {
             std::string ip = path + "/initialization";
             if (object(*it, ip, {"succeeds", "latency", "error", "message"})) {

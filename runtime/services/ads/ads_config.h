@@ -31,6 +31,16 @@ struct AdFormatConfig {
     int rewardAmount = 1;
 };
 
+// How many non-rewarded full-screen ads a network shows within a window of real time.
+// Past it the network declines a show (the ad stays loaded for a later chance), as real
+// networks cap how often one user sees their interstitials. impressions 0: no cap.
+struct FrequencyCap {
+    static constexpr int kMaxImpressions = 16;
+    int impressions = 0;    ///< shows allowed per window, 0..16
+    float seconds = 60.0f;  ///< window length, real seconds
+    bool on() const { return impressions > 0; }
+};
+
 struct AdapterConfig {
     std::string name;
     bool ready = true;
@@ -47,6 +57,7 @@ struct PrimaryAdsConfig {
     std::string currency = "USD";
     AdFormatConfig banner, interstitial, rewarded, rewardedInterstitial, appOpen;
     float appOpenMaxAgeHours = 4.0f;      ///< an app-open ad older than this is not shown
+    FrequencyCap frequencyCap;            ///< interstitials and rewarded interstitials
 };
 
 struct VideoPlacementConfig {
@@ -61,6 +72,7 @@ struct VideoAdsConfig {
     VideoAdsInitError initError = VideoAdsInitError::Internal;
     std::string initMessage = "simulated start-up failure";
     std::vector<VideoPlacementConfig> placements;  // default: "video" and "rewardedVideo"
+    FrequencyCap frequencyCap;                     ///< non-rewarded placements
 };
 
 struct AdsConfig {

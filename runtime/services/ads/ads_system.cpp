@@ -24,6 +24,7 @@ AdsSystem* g_ads = nullptr;
 constexpr std::string_view kNotStarted = "The network is not initialized.";
 constexpr std::string_view kNoAdUnit = "The ad unit id is empty.";
 constexpr std::string_view kNoFill = "No ad to show.";
+constexpr std::string_view kCapped = "Frequency cap reached: try again later.";
 constexpr std::string_view kAlreadyShowing = "Another full-screen ad is on screen.";
 constexpr std::string_view kOpenFailed = "The ad failed to open.";
 constexpr std::string_view kBadConfig = "The ads configuration has errors.";
@@ -260,6 +261,22 @@ std::uint32_t AdsSystem::requestLoad(Component& owner, AdFormat format, const st
     return tickets_;
 }
 
+bool AdsSystem::ShowWindow::full(const FrequencyCap& cap, double t) const {
+    if (!cap.on()) return false;
+    int recent = 0;
+    for (int i = 0; i < count; ++i)
+        if (t - at[i] < static_cast<double>(cap.seconds)) ++recent;
+    return recent >= cap.impressions;
+}
+
+void AdsSystem::ShowWindow::add(const FrequencyCap& cap, double t) {
+    if (!cap.on()) return;
+    // Only the last `impressions` shows can decide the next one.
+    at[next] = t;
+    next = (next + 1) % cap.impressions;
+    if (count < cap.impressions) ++count;
+}
+
 void AdsSystem::present(Component& owner, std::uint32_t ticket, AdFormat format, std::int64_t valueMicros) {
     Pending p;
     p.kind = Kind::Controller;
@@ -273,12 +290,20 @@ void AdsSystem::present(Component& owner, std::uint32_t ticket, AdFormat format,
         push(p);
         return;
     }
+    const bool capped = format == AdFormat::Interstitial || format == AdFormat::RewardedInterstitial;
+    if (capped && primaryShows_.full(cfg_.primary.frequencyCap, p.due)) {
+        p.ev.kind = AdNetworkEvent::Kind::ShowFailed;
+        p.ev.error = {AdErrorCode::FrequencyCapped, kCapped};
+        push(p);
+        return;
+    }
     if (chance(fc.showFailure)) {
         p.ev.kind = AdNetworkEvent::Kind::ShowFailed;
         p.ev.error = {AdErrorCode::PlayerError, kOpenFailed};
         push(p);
         return;
     }
+    if (capped) primaryShows_.add(cfg_.primary.frequencyCap, p.due);
     showing_ = {};
     ++shows_;
     showing_.active = true;
@@ -395,8 +420,12 @@ void AdsSystem::show(std::string_view placement, VideoAdsShowListener* listener)
     if (placements_[idx] != Slot::Loaded) return videoFailShow(l, name, VideoAdsShowError::NotReady, kPlacementNotLoaded);
     if (showing_.active) return videoFailShow(l, name, VideoAdsShowError::AlreadyShowing, kAlreadyShowing);
     const VideoPlacementConfig& pc = cfg_.video.placements[idx];
+    // A capped placement keeps its ad for a later chance.
+    if (!pc.rewarded && videoShows_.full(cfg_.video.frequencyCap, now()))
+        return videoFailShow(l, name, VideoAdsShowError::FrequencyCapped, kCapped);
     placements_[idx] = Slot::None;  // one show per load
     if (chance(pc.ad.showFailure)) return videoFailShow(l, name, VideoAdsShowError::PlayerError, kVideoFailed);
+    if (!pc.rewarded) videoShows_.add(cfg_.video.frequencyCap, now());
     showing_ = {};
     ++shows_;
     showing_.active = true;

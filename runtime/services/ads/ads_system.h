@@ -156,7 +156,16 @@ private:
     double now() const;
     void syncScreen();  // input blocker and sound pause follow what covers the screen
 
+    // Start times of a network's recent capped shows, oldest overwritten first.
+    struct ShowWindow {
+        double at[FrequencyCap::kMaxImpressions] = {};
+        int count = 0, next = 0;
+        bool full(const FrequencyCap& cap, double now) const;
+        void add(const FrequencyCap& cap, double now);
+    };
+
     AdsConfig cfg_;
+    ShowWindow primaryShows_, videoShows_;
     std::vector<LoadError> configErrors_;
     Random rng_;
     bool headless_ = true;

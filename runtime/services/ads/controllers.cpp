@@ -73,6 +73,7 @@ const char* adErrorCodeName(AdErrorCode c) {
         case AdErrorCode::NotReady: return "not-ready";
         case AdErrorCode::AlreadyShowing: return "already-showing";
         case AdErrorCode::PlayerError: return "player-error";
+        case AdErrorCode::FrequencyCapped: return "frequency-capped";
     }
     return "?";
 }
@@ -116,6 +117,7 @@ const char* videoAdsShowErrorName(VideoAdsShowError e) {
         case VideoAdsShowError::AlreadyShowing: return "already-showing";
         case VideoAdsShowError::PlayerError: return "player-error";
         case VideoAdsShowError::InvalidArgument: return "invalid-argument";
+        case VideoAdsShowError::FrequencyCapped: return "frequency-capped";
     }
     return "?";
 }

@@ -46,7 +46,12 @@ protected:
         ASSERT_TRUE(toMenu(h));
         ASSERT_NE(AdsManager::Instance, nullptr);
     }
-    rbtest::Harness h;
+    static rbtest::HarnessOptions testSettings() {
+        rbtest::HarnessOptions o;
+        o.adsFrequencyCap = false;  // the cases below ask for interstitials seconds apart
+        return o;
+    }
+    rbtest::Harness h{testSettings()};
 };
 
 TEST_F(MenuFlow, FreshInstallDefaults) {

@@ -41,6 +41,9 @@ TEST(AdsConfig, BrokenFieldsAreNamedByPath) {
         {R"({"video": {"initialization": {"error": "gremlins"}}})", "/video/initialization/error", "\"internal\""},
         {R"({"video": {"placements": {"video": {"rewarded": 1}}}})", "/video/placements/video/rewarded", "true or false"},
         {R"({"video": {"placements": []}})", "/video/placements", "expected an object"},
+        {R"({"primary": {"frequencyCap": {"impressions": 17}}})", "/primary/frequencyCap/impressions", "[0, 16]"},
+        {R"({"video": {"frequencyCap": {"seconds": 0}}})", "/video/frequencyCap/seconds", "expected a number in"},
+        {R"({"video": {"frequencyCap": {"every": 3}}})", "/video/frequencyCap/every", "unknown key"},
         {R"({"autoComplete": 1})", "/autoComplete", "true or false"},
         {R"({"fill": 1})", "/fill", "unknown key"},
         {R"([1, 2])", "", "expected an object"},
@@ -78,6 +81,7 @@ TEST(AdsConfig, PresentKeysOverrideAndAbsentOnesKeepTheirDefaults) {
     EXPECT_FLOAT_EQ(c.primary.interstitial.latency.max, 2);
     EXPECT_FLOAT_EQ(c.primary.interstitial.duration, d.primary.interstitial.duration);
     EXPECT_LT(c.primary.rewarded.skipAfter, 0);  // null: no skip button
+    EXPECT_FALSE(c.primary.frequencyCap.on());      // built-in settings cap nothing
     ASSERT_EQ(c.primary.adapters.size(), 1u);
     EXPECT_EQ(c.primary.adapters[0].name, "a.B");
     EXPECT_FALSE(c.autoComplete);

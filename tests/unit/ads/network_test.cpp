@@ -393,3 +393,59 @@ TEST(Analytics, EventsAreFlushedLinesThatNameTheirService) {
         EXPECT_EQ(e[3]["params"]["value_micros"], 2500);
     }
 }
+
+// Each network caps its non-rewarded full-screen shows per window of real time: a capped
+// show is declined and the ad stays loaded; rewarded ads are never capped.
+TEST(AdNetworks, AFrequencyCapDeclinesInterstitialsUntilItsWindowHasPassed) {
+    NetRun r([](rb::AdsConfig& c) {
+        c.primary.frequencyCap = {.impressions = 1, .seconds = 5};
+        c.video.frequencyCap = {.impressions = 1, .seconds = 5};
+    });
+    r.startBoth();
+    const double t0 = r.h->engine().timeState().unscaledTime();
+    r.load(r.interstitial());
+    r.interstitial().showAd();
+    r.h->seconds(1.2);  // the fixture's interstitial runs 1 s and closes by itself
+    ASSERT_FALSE(r.ads().showing().active);
+    EXPECT_EQ(r.ads().showCount(), 1u);
+
+    r.load(r.interstitial());
+    r.interstitial().showAd();
+    r.h->frame();
+    EXPECT_FALSE(r.ads().showing().active);
+    EXPECT_TRUE(r.log.has("Interstitial ad failed to open full screen content with error: Frequency cap reached: try again later."));
+
+    // A rewarded ad is the player's choice: the cap does not apply.
+    r.load(r.rewarded());
+    r.rewarded().showAd();
+    r.h->frame();
+    EXPECT_EQ(r.ads().showing().format, AdFormat::Rewarded);
+    r.h->seconds(2.2);
+    ASSERT_FALSE(r.ads().showing().active);
+
+    // The video network keeps its own window; a declined placement stays loaded.
+    r.ads().load("video", &r.video);
+    r.h->seconds(0.3);
+    const double v0 = r.h->engine().timeState().unscaledTime();
+    r.ads().show("video", &r.video);
+    r.h->seconds(1.2);
+    EXPECT_EQ(r.video.last(), "complete video completed");
+    r.ads().load("video", &r.video);
+    r.h->seconds(0.3);
+    r.ads().show("video", &r.video);
+    r.h->frame();
+    EXPECT_EQ(r.video.last(), "show-failed video frequency-capped");
+    EXPECT_STREQ(r.ads().placementState("video"), "loaded");
+
+    // Past the window both networks show again.
+    r.h->until([&] { return r.h->engine().timeState().unscaledTime() - t0 > 5.2; }, 10);
+    r.load(r.interstitial());
+    r.interstitial().showAd();
+    r.h->frame();
+    EXPECT_EQ(r.ads().showing().format, AdFormat::Interstitial);
+    r.h->seconds(1.2);
+    r.h->until([&] { return r.h->engine().timeState().unscaledTime() - v0 > 5.2; }, 10);
+    r.ads().show("video", &r.video);
+    r.h->frame();
+    EXPECT_EQ(r.video.last(), "start video");
+}
