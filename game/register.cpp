@@ -5,6 +5,7 @@
 #include "game/cameras/CamSelecter.h"
 #include "game/cameras/CameraFollow.h"
 #include "game/cameras/CameraShake.h"
+#include "game/flow/BootScreen.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/gameplay_probes.h"
@@ -24,6 +25,7 @@ void registerGameTypes() {
     if (done) return;
     done = true;
     rb::registerComponent<introLoader>("introLoader");
+    rb::registerComponent<BootScreen>("BootScreen");
     rb::registerComponent<MainMenu>("MainMenu");
     rb::registerComponent<PanelSwitch>("PanelSwitch");
     rb::registerComponent<garageOrbit>("garageOrbit");
