@@ -178,6 +178,13 @@ void runWindowLoop(const Args& a, rb::Window& window, rb::Runtime& rt, long long
     using clock = std::chrono::steady_clock;
     rb::Engine& engine = rt.engine();
     rb::SdlInput sdl(rt.input());
+    {
+        rb::KeyMap keys;
+        std::vector<rb::LoadError> errors;
+        keys.load(rb::configDir() + "/keys.json", errors);
+        for (const rb::LoadError& e : errors) rb::logError("input", e.str() + " (left out)");
+        sdl.setKeyMap(keys);
+    }
     auto last = clock::now();
     while (true) {
         auto frameStart = clock::now();

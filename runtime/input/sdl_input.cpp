@@ -10,24 +10,26 @@ namespace rb {
 namespace {
 constexpr int kMouseTouch = 0;
 
-Key keyOf(SDL_Keycode k) {
-    if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
-    if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Num0) + (k - SDLK_0));
-    if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
+// By position: the key's place on a US layout, whatever the layout prints on it.
+Key keyOf(SDL_Scancode k) {
+    if (k >= SDL_SCANCODE_A && k <= SDL_SCANCODE_Z) return static_cast<Key>(static_cast<int>(Key::A) + (k - SDL_SCANCODE_A));
+    if (k >= SDL_SCANCODE_1 && k <= SDL_SCANCODE_9) return static_cast<Key>(static_cast<int>(Key::Num1) + (k - SDL_SCANCODE_1));
+    if (k >= SDL_SCANCODE_F1 && k <= SDL_SCANCODE_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDL_SCANCODE_F1));
     switch (k) {
-        case SDLK_ESCAPE: case SDLK_AC_BACK: return Key::Escape;
-        case SDLK_SPACE: return Key::Space;
-        case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Return;
-        case SDLK_TAB: return Key::Tab;
-        case SDLK_BACKSPACE: return Key::Backspace;
-        case SDLK_LEFT: return Key::Left;
-        case SDLK_RIGHT: return Key::Right;
-        case SDLK_UP: return Key::Up;
-        case SDLK_DOWN: return Key::Down;
-        case SDLK_LSHIFT: return Key::LeftShift;
-        case SDLK_RSHIFT: return Key::RightShift;
-        case SDLK_LCTRL: return Key::LeftCtrl;
-        case SDLK_RCTRL: return Key::RightCtrl;
+        case SDL_SCANCODE_0: return Key::Num0;
+        case SDL_SCANCODE_ESCAPE: case SDL_SCANCODE_AC_BACK: return Key::Escape;
+        case SDL_SCANCODE_SPACE: return Key::Space;
+        case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return Key::Return;
+        case SDL_SCANCODE_TAB: return Key::Tab;
+        case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
+        case SDL_SCANCODE_LEFT: return Key::Left;
+        case SDL_SCANCODE_RIGHT: return Key::Right;
+        case SDL_SCANCODE_UP: return Key::Up;
+        case SDL_SCANCODE_DOWN: return Key::Down;
+        case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
+        case SDL_SCANCODE_RSHIFT: return Key::RightShift;
+        case SDL_SCANCODE_LCTRL: return Key::LeftCtrl;
+        case SDL_SCANCODE_RCTRL: return Key::RightCtrl;
         default: return Key::Unknown;
     }
 }
@@ -132,8 +134,8 @@ WindowEvents SdlInput::poll(int winW, int winH, int drawW, int drawH) {
             case SDL_KEYUP: {
                 if (ev.key.repeat) break;
                 bool down = ev.type == SDL_KEYDOWN;
-                if (down && ev.key.keysym.sym == SDLK_F11) out.toggleFullscreen = true;
-                in_.setKey(keyOf(ev.key.keysym.sym), down);
+                if (down && ev.key.keysym.scancode == SDL_SCANCODE_F11) out.toggleFullscreen = true;
+                in_.setKey(keys_(keyOf(ev.key.keysym.scancode)), down);
                 break;
             }
             case SDL_MOUSEBUTTONDOWN:

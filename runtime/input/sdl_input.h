@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/input/input_state.h"
+#include "runtime/input/key_map.h"
 
 struct _SDL_GameController;
 struct _SDL_Sensor;
@@ -30,6 +31,8 @@ public:
     // Drains the queue; call once before each frame with the window's sizes.
     WindowEvents poll(int windowW, int windowH, int drawableW, int drawableH);
     bool hasAccelerometer() const { return accel_ != nullptr; }
+    // Physical keys to game keys (the player's remap file).
+    void setKeyMap(const KeyMap& m) { keys_ = m; }
 
     // Tilt emulation: how far Q/E or the right stick tilt the device (in g along x).
     static constexpr float kTiltKeys = 0.6f;
@@ -50,6 +53,7 @@ private:
     void openController(int joystickIndex);
 
     InputState& in_;
+    KeyMap keys_;
     std::vector<Touch> touches_;
     std::vector<int> pendingEnds_;
     Finger fingers_[10];
