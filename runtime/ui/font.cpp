@@ -1,5 +1,6 @@
 #include "runtime/ui/font.h"
 
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -12,8 +13,30 @@
 namespace rb {
 
 namespace {
-const char* kFontDir = "/usr/share/fonts/truetype/dejavu/";
+
+// The file of the installed font that best matches the pattern ("DejaVu Sans:weight=bold"),
+// as the desktop's font configuration chooses it; empty when no font is installed at all.
+std::string findFont(const char* pattern) {
+    std::string file;
+    FcConfig* cfg = FcInitLoadConfigAndFonts();
+    if (!cfg) return file;
+    if (FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern))) {
+        FcConfigSubstitute(cfg, pat, FcMatchPattern);
+        FcDefaultSubstitute(pat);
+        FcResult result = FcResultNoMatch;
+        if (FcPattern* match = FcFontMatch(cfg, pat, &result)) {
+            FcChar8* path = nullptr;
+            if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
+                file = reinterpret_cast<const char*>(path);
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pat);
+    }
+    FcConfigDestroy(cfg);
+    return file;
 }
+
+}  // namespace
 
 struct FontCache::Impl {
     FT_Library lib = nullptr;
@@ -41,11 +64,15 @@ bool FontCache::ready() {
     if (loadFailed_) return false;
     loadFailed_ = true;
     if (FT_Init_FreeType(&impl_->lib)) { logError("ui", "FreeType did not start; text is not drawn"); return false; }
-    const char* files[2] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
+    const char* patterns[2] = {"DejaVu Sans:weight=regular", "DejaVu Sans:weight=bold"};
     for (int i = 0; i < 2; ++i) {
-        std::string path = std::string(kFontDir) + files[i];
+        const std::string path = findFont(patterns[i]);
+        if (path.empty()) {
+            logError("ui", "no font is installed (install the package fonts-dejavu-core); text is not drawn");
+            return false;
+        }
         if (FT_New_Face(impl_->lib, path.c_str(), 0, &impl_->faces[i])) {
-            logError("ui", "cannot open font " + path + " (package fonts-dejavu-core); text is not drawn");
+            logError("ui", "cannot open font " + path + " (install the package fonts-dejavu-core); text is not drawn");
             impl_->faces[i] = nullptr;
             return false;
         }
