@@ -245,6 +245,39 @@ TEST_F(Gameplay, NextAfterTheLastLevelsReturnsToTheMenu) {
     }
 }
 
+// Commands are matched exactly; near misses do nothing, and once the run has ended only
+// "Pause" and "Resume" are refused.
+TEST_F(Gameplay, CommandTextsMatchExactlyAndTheRunEndRefusesOnlyPauseAndResume) {
+    start(2);
+    for (const char* miss : {"pause", "PAUSE", "Pause ", "resume", "Retry", "Home", "NEXT", "Skip", "Rate", ""}) {
+        SCOPED_TRACE(miss);
+        gm()->OnButtonPress(miss);
+        h->seconds(0.5);
+        EXPECT_TRUE(h->active("/Canvas/HUD"));
+        EXPECT_FALSE(h->active("/Canvas/level_pause"));
+        EXPECT_FALSE(h->active("/Canvas/loading_screen"));
+        EXPECT_EQ(rb::time().timeScale(), 1);
+        EXPECT_EQ(rb::scenes().activeName(), "Gameplay");
+        EXPECT_EQ(SaveData::Level_Selected, 2);
+        EXPECT_EQ(rb::store().getInt("rate", 0), 0);
+    }
+
+    parkInBay();
+    gm()->OnButtonPress("Pause");
+    h->seconds(0.5);
+    EXPECT_FALSE(h->active("/Canvas/level_pause"));
+    ASSERT_TRUE(waitCounted());
+    gm()->OnButtonPress("Resume");
+    EXPECT_FALSE(h->active("/Canvas/HUD"));  // the win panel keeps it hidden
+    gm()->OnButtonPress("retry");
+    EXPECT_TRUE(h->active("/Canvas/loading_screen"));
+    h->frame(2);
+    EXPECT_EQ(rb::scenes().activeName(), "Gameplay");
+    ASSERT_NE(gm(), nullptr);
+    EXPECT_FALSE(SaveData::IsGameCompleted);
+    EXPECT_TRUE(h->active("/Canvas/HUD"));
+}
+
 // ---- payouts ----
 
 TEST_F(Gameplay, FirstWinOfLevelFourWithDamageThirtyPaysFourHundredAndThreeFifty) {
@@ -273,6 +306,25 @@ TEST_F(Gameplay, FirstWinOfLevelFourWithDamageThirtyPaysFourHundredAndThreeFifty
     ASSERT_TRUE(h->until([&] { return text(gm()->TotalCurrentCoins) == "1500"; }, 20));
     EXPECT_EQ(rb::store().getInt("cash", 0), 3250);
     EXPECT_EQ(text(gm()->TotalMainCoinText), "3250");  // plain digits here
+    EXPECT_FALSE(h->active("/Canvas/level_complete/adButton"));
+}
+
+// The double reward is twice the run's total, however its label is dressed.
+TEST_F(Gameplay, TheDoubleRewardDoublesTheRunTotalNotItsLabel) {
+    start(4, [] {
+        rb::store().setInt("LevelsUnlocked", 3);
+        rb::store().setInt("cash", 1000);
+    });
+    h->frame();
+    CarDamage::carDamage = 30;
+    parkInBay();
+    ASSERT_TRUE(waitCounted());
+    ASSERT_EQ(rb::store().getInt("cash", 0), 1750);
+    gm()->TotalCurrentCoins->text = "<color=green>750</color>";
+    gm()->Reward2();
+    EXPECT_EQ(rb::store().getInt("cash", 0), 3250);
+    EXPECT_EQ(text(gm()->TotalCurrentCoins), "1500");
+    EXPECT_EQ(text(gm()->TotalMainCoinText), "3250");
     EXPECT_FALSE(h->active("/Canvas/level_complete/adButton"));
 }
 
