@@ -543,6 +543,12 @@ rb::Sequence GameManager::WinPanelDisplayWait(float time) {
     if (DamageCoinText) DamageCoinText->text = target;
     if (TotalMainCoinText) TotalMainCoinText->text.assign(buf, formatGrouped(SaveData::CASH(), buf, sizeof buf));
     sendLevelEvent("level_complete");
+    runCredited_ = true;
+    // A double reward watched during the count-up is paid now that the total is known.
+    if (doublePending_) {
+        doublePending_ = false;
+        Reward2();
+    }
 }
 
 rb::Sequence GameManager::FailedPanelDisplayWait(float time) {
@@ -560,6 +566,10 @@ void GameManager::Reward1() {
 
 void GameManager::Reward2() {
     show(adButton, false);
+    if (!runCredited_) {
+        doublePending_ = true;
+        return;
+    }
     // From the run total itself: a label is for the player, and may be missing or styled.
     int t = 2 * runTotal_;
     runTotal_ = t;

@@ -138,4 +138,6 @@ private:
     bool isSound = true;
     bool night_ = false;
     int runTotal_ = 0;  ///< coins, the run total the win panel shows; Reward2 doubles it
+    bool runCredited_ = false;    ///< the win sequence has credited the run total
+    bool doublePending_ = false;  ///< Reward2 came before that; paid once it is credited
 };

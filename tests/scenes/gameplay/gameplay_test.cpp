@@ -328,6 +328,29 @@ TEST_F(Gameplay, TheDoubleRewardDoublesTheRunTotalNotItsLabel) {
     EXPECT_FALSE(h->active("/Canvas/level_complete/adButton"));
 }
 
+// A double-reward video watched while the coins still count up is paid once they are
+// credited, not lost.
+TEST_F(Gameplay, ADoubleRewardPaidDuringTheCountUpDoublesTheCreditedTotal) {
+    start(4, [] {
+        rb::store().setInt("LevelsUnlocked", 3);
+        rb::store().setInt("cash", 1000);
+    });
+    h->frame();
+    CarDamage::carDamage = 30;
+    parkInBay();
+    ASSERT_TRUE(h->until([&] { return h->active("/Canvas/level_complete"); }, 3));
+    ASSERT_TRUE(waitInput());
+    ASSERT_TRUE(h->press("/Canvas/level_complete/adButton"));
+    ASSERT_TRUE(h->until([&] { return !h->active("/Canvas/level_complete/adButton"); }, 20));
+    ASSERT_EQ(text(gm()->TotalCurrentCoins), "0") << "the video paid after the count-up; nothing early to test";
+    EXPECT_EQ(rb::store().getInt("cash", 0), 1000);
+    ASSERT_TRUE(h->until([&] { return text(gm()->TotalCurrentCoins) == "1500"; }, 15));
+    EXPECT_EQ(rb::store().getInt("cash", 0), 3250);
+    EXPECT_EQ(text(gm()->TotalMainCoinText), "3250");
+    h->seconds(1);
+    EXPECT_EQ(rb::store().getInt("cash", 0), 3250);  // paid once
+}
+
 TEST_F(Gameplay, ReplayPaysTwentyFiveAndTheLastLayoutPaysItsFullRewardWithoutRaisingProgress) {
     struct Case { int level; int unlocked; int reward; int unlockedAfter; };
     for (Case c : {Case{4, 6, 25, 6}, Case{10, 9, 1000, 9}}) {
