@@ -137,7 +137,7 @@ private:
     bool isMusic = true;
     bool isSound = true;
     bool night_ = false;
-    int runTotal_ = 0;  ///< coins, the run total the win panel shows; Reward2 doubles it
+    int runTotal_ = 0;            ///< coins: the run total the win panel shows; Reward2 doubles it
     bool runCredited_ = false;    ///< the win sequence has credited the run total
     bool doublePending_ = false;  ///< Reward2 came before that; paid once it is credited
 };
