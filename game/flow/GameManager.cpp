@@ -1,7 +1,7 @@
 #include "game/flow/GameManager.h"
 
 #include <cmath>
-#include <cstdlib>
+#include <string_view>
 
 #include "game/ads/AdsManager.h"
 #include "game/cameras/CameraFollow.h"
@@ -330,47 +330,79 @@ void GameManager::ResetCar() {
 // ---- commands ----
 
 void GameManager::OnButtonPress(const std::string& command) {
-    bool ended = SaveData::IsGameCompleted || SaveData::IsGameFailed;
-    if (command == "Pause") {
-        if (ended) return;
-        show(HUD, false);
-        invoke("GamePaused", 0.25f);
-        if (AdsManager* a = ads()) {
-            a->HideSmallBannerGamePlay();
-            a->SmallBannerShow(rb::AdPosition::TopLeft);
-            a->SmallBannerShow2(rb::AdPosition::BottomLeft);
-            a->LargeBannerShow();
-            a->ShowInterstitialAd();
-        }
-    } else if (command == "Resume") {
-        if (ended) return;
-        rb::time().setTimeScale(1);
-        if (AdsManager* a = ads()) {
-            a->HideSmallBanner();
-            a->HideSmallBanner2();
-            a->HideLargeBanner();
-            a->SmallBannerShowGamePlay(rb::AdPosition::Top);
-        }
-        show(level_pause, false);
-        show(HUD, true);
-    } else if (command == "retry") {
-        show(loading_screen, true);
-        rb::scenes().load(rb::scenes().activePosition());
-    } else if (command == "home") {
-        show(loading_screen, true);
-        rb::scenes().load(rb::scenes().activePosition() - 1);
-    } else if (command == "next") {
-        if (!MainMenu::isLevelReward) SaveData::Level_Selected += 1;
-        rb::time().setTimeScale(1);
-        show(loading_screen, true);
-        _change_scene();
-    } else if (command == "skip") {
-        if (AdsManager* a = ads()) a->ShowRewardedVideo(0);
-    } else if (command == "rate") {
-        if (!rateUrl.empty()) rb::app().openUrl(rateUrl);
-        rb::store().setInt("rate", 1);
-        show(rateUsPanel, false);
+    // The buttons' command texts; any other text does nothing. Guarded commands are
+    // refused once the run has ended.
+    struct Command {
+        std::string_view text;
+        bool guarded;
+        void (GameManager::*run)();
+    };
+    static constexpr Command kCommands[] = {
+        {"Pause", true, &GameManager::pauseCommand},
+        {"Resume", true, &GameManager::resumeCommand},
+        {"retry", false, &GameManager::retryCommand},
+        {"home", false, &GameManager::homeCommand},
+        {"next", false, &GameManager::nextCommand},
+        {"skip", false, &GameManager::skipCommand},
+        {"rate", false, &GameManager::rateCommand},
+    };
+    for (const Command& c : kCommands) {
+        if (c.text != command) continue;
+        if (c.guarded && (SaveData::IsGameCompleted || SaveData::IsGameFailed)) return;
+        (this->*c.run)();
+        return;
     }
+}
+
+void GameManager::pauseCommand() {
+    show(HUD, false);
+    invoke("GamePaused", 0.25f);
+    if (AdsManager* a = ads()) {
+        a->HideSmallBannerGamePlay();
+        a->SmallBannerShow(rb::AdPosition::TopLeft);
+        a->SmallBannerShow2(rb::AdPosition::BottomLeft);
+        a->LargeBannerShow();
+        a->ShowInterstitialAd();
+    }
+}
+
+void GameManager::resumeCommand() {
+    rb::time().setTimeScale(1);
+    if (AdsManager* a = ads()) {
+        a->HideSmallBanner();
+        a->HideSmallBanner2();
+        a->HideLargeBanner();
+        a->SmallBannerShowGamePlay(rb::AdPosition::Top);
+    }
+    show(level_pause, false);
+    show(HUD, true);
+}
+
+void GameManager::retryCommand() {
+    show(loading_screen, true);
+    rb::scenes().load(rb::scenes().activePosition());
+}
+
+void GameManager::homeCommand() {
+    show(loading_screen, true);
+    rb::scenes().load(rb::scenes().activePosition() - 1);
+}
+
+void GameManager::nextCommand() {
+    if (!MainMenu::isLevelReward) SaveData::Level_Selected += 1;
+    rb::time().setTimeScale(1);
+    show(loading_screen, true);
+    _change_scene();
+}
+
+void GameManager::skipCommand() {
+    if (AdsManager* a = ads()) a->ShowRewardedVideo(0);
+}
+
+void GameManager::rateCommand() {
+    if (!rateUrl.empty()) rb::app().openUrl(rateUrl);
+    rb::store().setInt("rate", 1);
+    show(rateUsPanel, false);
 }
 
 void GameManager::Next() { _change_scene(); }
@@ -465,15 +497,18 @@ rb::Sequence GameManager::WinPanelDisplayWait(float time) {
     }
     float temp = 0;
 
-    // The counters compare against their targets' texts, made once.
+    // The counters run until the number they show reaches the target; each target's
+    // text is made once, for the final write.
+    long long counted = 0;
     char target[48];
     formatGrouped(_level_complete_bonus, target, sizeof target);
-    while (LevelCompleteCoinText && LevelCompleteCoinText->text != target) {
+    while (LevelCompleteCoinText && counted != _level_complete_bonus) {
         if (!shown(rateUsPanel)) {
             if (audio && !audio->isPlaying()) audio->play();
             temp = rb::moveTowards(temp, float(_level_complete_bonus),
                                    _level_complete_bonus * 0.5f * rb::time().deltaTime());
-            LevelCompleteCoinText->text.assign(buf, formatGrouped(static_cast<long long>(temp), buf, sizeof buf));
+            counted = static_cast<long long>(temp);
+            LevelCompleteCoinText->text.assign(buf, formatGrouped(counted, buf, sizeof buf));
             co_await rb::nextFrame();
         } else {
             co_await rb::seconds(0.25f);
@@ -484,11 +519,13 @@ rb::Sequence GameManager::WinPanelDisplayWait(float time) {
     co_await rb::seconds(0.25f);
 
     temp = 0;
+    counted = 0;
     formatGrouped(static_cast<long long>(damage_bonus), target, sizeof target);
-    while (DamageCoinText && DamageCoinText->text != target) {
+    while (DamageCoinText && counted != static_cast<long long>(damage_bonus)) {
         if (audio && !audio->isPlaying()) audio->play();
         temp = rb::moveTowards(temp, damage_bonus, damage_bonus * 0.5f * rb::time().deltaTime());
-        DamageCoinText->text.assign(buf, formatGrouped(static_cast<long long>(temp), buf, sizeof buf));
+        counted = static_cast<long long>(temp);
+        DamageCoinText->text.assign(buf, formatGrouped(counted, buf, sizeof buf));
         co_await rb::nextFrame();
     }
 
@@ -500,11 +537,18 @@ rb::Sequence GameManager::WinPanelDisplayWait(float time) {
     if (level_complete)
         if (auto* pop = level_complete->get<PanelPop>()) pop->setEnabled(true);
     int total = static_cast<int>(damage_bonus) + _level_complete_bonus;
+    runTotal_ = total;
     if (TotalCurrentCoins) TotalCurrentCoins->text.assign(buf, formatPlain(total, buf, sizeof buf));
     SaveData::CASH(SaveData::CASH() + total);
     if (DamageCoinText) DamageCoinText->text = target;
     if (TotalMainCoinText) TotalMainCoinText->text.assign(buf, formatGrouped(SaveData::CASH(), buf, sizeof buf));
     sendLevelEvent("level_complete");
+    runCredited_ = true;
+    // A double reward watched during the count-up is paid now that the total is known.
+    if (doublePending_) {
+        doublePending_ = false;
+        Reward2();
+    }
 }
 
 rb::Sequence GameManager::FailedPanelDisplayWait(float time) {
@@ -522,7 +566,13 @@ void GameManager::Reward1() {
 
 void GameManager::Reward2() {
     show(adButton, false);
-    int t = 2 * (TotalCurrentCoins ? std::atoi(TotalCurrentCoins->text.c_str()) : 0);
+    if (!runCredited_) {
+        doublePending_ = true;
+        return;
+    }
+    // From the run total itself: a label is for the player, and may be missing or styled.
+    int t = 2 * runTotal_;
+    runTotal_ = t;
     char buf[48];
     if (TotalCurrentCoins) TotalCurrentCoins->text.assign(buf, formatPlain(t, buf, sizeof buf));
     SaveData::CASH(SaveData::CASH() + t);

@@ -125,7 +125,19 @@ private:
     rb::Sequence WinPanelDisplayWait(float time);
     rb::Sequence FailedPanelDisplayWait(float time);
 
+    // OnButtonPress commands, one per row of its table.
+    void pauseCommand();
+    void resumeCommand();
+    void retryCommand();
+    void homeCommand();
+    void nextCommand();
+    void skipCommand();
+    void rateCommand();
+
     bool isMusic = true;
     bool isSound = true;
     bool night_ = false;
+    int runTotal_ = 0;            ///< coins: the run total the win panel shows; Reward2 doubles it
+    bool runCredited_ = false;    ///< the win sequence has credited the run total
+    bool doublePending_ = false;  ///< Reward2 came before that; paid once it is credited
 };

@@ -5,17 +5,17 @@ The scene is data; this script only saves typing the repetitive parts (the level
 the palettes, the vehicle list). Run it after changing it and commit both:
 
     tools/menuscene/make_menu_scene.py [--levels N] [--out FILE]
+    tools/menuscene/make_menu_scene.py --check    # exits 1 when MainMenu.json is stale
 
 The vehicle list is every template in content/templates/vehicles/ in name order, and the
 level count defaults to the number of layouts in content/templates/levels/.
 """
-import argparse
-import json
 import os
-import re
+import sys
 
-ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
-CONTENT = os.path.join(ROOT, "content")
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from scenegen import CONTENT, call, full, image, node, rect, show, templates, write_scene  # noqa: E402
 
 MENU = "/Menu:MainMenu"
 
@@ -30,51 +30,12 @@ CLEAR = [0, 0, 0, 0]
 PALETTE = ["#d62828", "#f77f00", "#fcbf49", "#2a9d8f", "#1d3557", "#6a4c93", "#f1faee", "#222222"]
 
 
-def rect(pos=(0, 0), size=(100, 100), anchor=(0.5, 0.5), anchor_max=None, pivot=(0.5, 0.5)):
-    return {"type": "RectTransform", "anchorMin": list(anchor), "anchorMax": list(anchor_max or anchor),
-            "pivot": list(pivot), "position": list(pos), "size": list(size)}
-
-
-def full():
-    return rect(size=(0, 0), anchor=(0, 0), anchor_max=(1, 1))
-
-
-def image(color, **kw):
-    c = {"type": "Image", "color": color}
-    c.update(kw)
-    return c
-
-
 def text(t, size=40, color=(1, 1, 1, 1), align="middleCenter", bold=False):
     return {"type": "Text", "text": t, "fontSize": size, "color": list(color), "alignment": align, "bold": bold}
 
 
-def call(node, op, arg=None, component=None):
-    c = {"node": node, "op": op}
-    if component:
-        c["component"] = component
-    if arg is not None:
-        c["arg"] = arg
-    return c
-
-
-def show(path, on=True):
-    return call(path, "SetActive", on, "PanelSwitch")
-
-
 def menu(op, arg=None):
     return call("/Menu", op, arg, "MainMenu")
-
-
-def node(name, comps=None, children=None, active=True):
-    n = {"name": name}
-    if not active:
-        n["active"] = False
-    if comps:
-        n["components"] = comps
-    if children:
-        n["children"] = children
-    return n
 
 
 def button(name, label, pos, size=(360, 110), on_click=None, color=BUTTON, anchor=(0.5, 0.5),
@@ -316,14 +277,6 @@ def coin_bar():
     ])
 
 
-def vehicles():
-    d = os.path.join(CONTENT, "templates", "vehicles")
-    names = sorted(f for f in os.listdir(d) if f.endswith(".json")) if os.path.isdir(d) else []
-    # vehicle2 before vehicle10.
-    names.sort(key=lambda f: [int(t) if t.isdigit() else t for t in re.split(r"(\d+)", f)])
-    return ["templates/vehicles/" + f for f in names]
-
-
 def level_count():
     d = os.path.join(CONTENT, "templates", "levels")
     return len([f for f in os.listdir(d) if f.endswith(".json")]) if os.path.isdir(d) else 10
@@ -414,32 +367,13 @@ def scene(levels, vehicle_list):
     }
 
 
+def vehicles():
+    return templates("vehicles")
+
+
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--levels", type=int, default=None)
-    ap.add_argument("--out", default=os.path.join(CONTENT, "scenes", "MainMenu.json"))
-    a = ap.parse_args()
-    s = scene(a.levels or level_count(), vehicles())
-    with open(a.out, "w") as f:
-        f.write(dump(s))
-
-
-def dump(v, ind=0):
-    """JSON with one line per node field and per component, so diffs stay readable."""
-    pad = " " * ind
-    if isinstance(v, dict) and ("nodes" in v or "children" in v or "components" in v):
-        items = []
-        for k, x in v.items():
-            if k in ("nodes", "children"):
-                inner = ",\n".join(dump(c, ind + 2) for c in x)
-                items.append(f'{pad} {json.dumps(k)}: [\n{inner}\n{pad} ]')
-            elif k == "components":
-                inner = ",\n".join(pad + "   " + json.dumps(c) for c in x)
-                items.append(f'{pad} {json.dumps(k)}: [\n{inner}\n{pad} ]')
-            else:
-                items.append(f"{pad} {json.dumps(k)}: {json.dumps(x)}")
-        return pad + "{\n" + ",\n".join(items) + "\n" + pad + "}" + ("\n" if ind == 0 else "")
-    return pad + json.dumps(v)
+    write_scene(lambda a: scene(a.levels or level_count(), vehicles()), os.path.join(CONTENT, "scenes", "MainMenu.json"),
+                add_args=lambda ap: ap.add_argument("--levels", type=int, default=None))
 
 
 if __name__ == "__main__":

@@ -245,6 +245,39 @@ TEST_F(Gameplay, NextAfterTheLastLevelsReturnsToTheMenu) {
     }
 }
 
+// Commands are matched exactly; near misses do nothing, and once the run has ended only
+// "Pause" and "Resume" are refused.
+TEST_F(Gameplay, CommandTextsMatchExactlyAndTheRunEndRefusesOnlyPauseAndResume) {
+    start(2);
+    for (const char* miss : {"pause", "PAUSE", "Pause ", "resume", "Retry", "Home", "NEXT", "Skip", "Rate", ""}) {
+        SCOPED_TRACE(miss);
+        gm()->OnButtonPress(miss);
+        h->seconds(0.5);
+        EXPECT_TRUE(h->active("/Canvas/HUD"));
+        EXPECT_FALSE(h->active("/Canvas/level_pause"));
+        EXPECT_FALSE(h->active("/Canvas/loading_screen"));
+        EXPECT_EQ(rb::time().timeScale(), 1);
+        EXPECT_EQ(rb::scenes().activeName(), "Gameplay");
+        EXPECT_EQ(SaveData::Level_Selected, 2);
+        EXPECT_EQ(rb::store().getInt("rate", 0), 0);
+    }
+
+    parkInBay();
+    gm()->OnButtonPress("Pause");
+    h->seconds(0.5);
+    EXPECT_FALSE(h->active("/Canvas/level_pause"));
+    ASSERT_TRUE(waitCounted());
+    gm()->OnButtonPress("Resume");
+    EXPECT_FALSE(h->active("/Canvas/HUD"));  // the win panel keeps it hidden
+    gm()->OnButtonPress("retry");
+    EXPECT_TRUE(h->active("/Canvas/loading_screen"));
+    h->frame(2);
+    EXPECT_EQ(rb::scenes().activeName(), "Gameplay");
+    ASSERT_NE(gm(), nullptr);
+    EXPECT_FALSE(SaveData::IsGameCompleted);
+    EXPECT_TRUE(h->active("/Canvas/HUD"));
+}
+
 // ---- payouts ----
 
 TEST_F(Gameplay, FirstWinOfLevelFourWithDamageThirtyPaysFourHundredAndThreeFifty) {
@@ -274,6 +307,48 @@ TEST_F(Gameplay, FirstWinOfLevelFourWithDamageThirtyPaysFourHundredAndThreeFifty
     EXPECT_EQ(rb::store().getInt("cash", 0), 3250);
     EXPECT_EQ(text(gm()->TotalMainCoinText), "3250");  // plain digits here
     EXPECT_FALSE(h->active("/Canvas/level_complete/adButton"));
+}
+
+// The double reward is twice the run's total, however its label is dressed.
+TEST_F(Gameplay, TheDoubleRewardDoublesTheRunTotalNotItsLabel) {
+    start(4, [] {
+        rb::store().setInt("LevelsUnlocked", 3);
+        rb::store().setInt("cash", 1000);
+    });
+    h->frame();
+    CarDamage::carDamage = 30;
+    parkInBay();
+    ASSERT_TRUE(waitCounted());
+    ASSERT_EQ(rb::store().getInt("cash", 0), 1750);
+    gm()->TotalCurrentCoins->text = "<color=green>750</color>";
+    gm()->Reward2();
+    EXPECT_EQ(rb::store().getInt("cash", 0), 3250);
+    EXPECT_EQ(text(gm()->TotalCurrentCoins), "1500");
+    EXPECT_EQ(text(gm()->TotalMainCoinText), "3250");
+    EXPECT_FALSE(h->active("/Canvas/level_complete/adButton"));
+}
+
+// A double-reward video watched while the coins still count up is paid once they are
+// credited, not lost.
+TEST_F(Gameplay, ADoubleRewardPaidDuringTheCountUpDoublesTheCreditedTotal) {
+    start(4, [] {
+        rb::store().setInt("LevelsUnlocked", 3);
+        rb::store().setInt("cash", 1000);
+    });
+    h->frame();
+    CarDamage::carDamage = 30;
+    parkInBay();
+    ASSERT_TRUE(h->until([&] { return h->active("/Canvas/level_complete"); }, 3));
+    ASSERT_TRUE(waitInput());
+    ASSERT_TRUE(h->press("/Canvas/level_complete/adButton"));
+    ASSERT_TRUE(h->until([&] { return !h->active("/Canvas/level_complete/adButton"); }, 20));
+    ASSERT_EQ(text(gm()->TotalCurrentCoins), "0") << "the video paid after the count-up; nothing early to test";
+    EXPECT_EQ(rb::store().getInt("cash", 0), 1000);
+    ASSERT_TRUE(h->until([&] { return text(gm()->TotalCurrentCoins) == "1500"; }, 15));
+    EXPECT_EQ(rb::store().getInt("cash", 0), 3250);
+    EXPECT_EQ(text(gm()->TotalMainCoinText), "3250");
+    h->seconds(1);
+    EXPECT_EQ(rb::store().getInt("cash", 0), 3250);  // paid once
 }
 
 TEST_F(Gameplay, ReplayPaysTwentyFiveAndTheLastLayoutPaysItsFullRewardWithoutRaisingProgress) {

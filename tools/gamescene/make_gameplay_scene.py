@@ -1,0 +1,320 @@
+#!/usr/bin/env python3
+"""Writes content/scenes/gameplay.json, the gameplay scene.
+
+The scene is data; this script only saves typing the repetitive parts (buttons with their
+labels, the result panels' rows, the GameManager's references). Run it after changing it,
+or when vehicles or level layouts are added, and commit both:
+
+    tools/gamescene/make_gameplay_scene.py [--out FILE]
+    tools/gamescene/make_gameplay_scene.py --check    # exits 1 when gameplay.json is stale
+
+The level list is every layout in content/templates/levels/ and the vehicle list every
+template in content/templates/vehicles/, both in name order.
+
+Adding to the scene:
+- a HUD control: one row in hud() (button(), hold() or a node), and, when the GameManager
+  holds it, one entry in game_manager() naming it through the path constants below;
+- a panel: a function returning panel(...), listed in canvas(); a button bound to a
+  GameManager command uses command("text"), one to another operation gm("Op", arg).
+"""
+import os
+import sys
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from scenegen import CONTENT, call, full, image, node, rect, show, templates, write_scene  # noqa: E402
+
+# Colours (0..1 rgba).
+WHITE = [1, 1, 1, 1]
+CONTROL = [0.2, 0.22, 0.25, 0.85]     # HUD buttons, toggles, neutral buttons
+GOOD = [0.2, 0.62, 0.3, 1]            # go on: gas, resume, next, rate
+BAD = [0.75, 0.2, 0.18, 1]            # stop or leave: brake, home
+BLUE = [0.2, 0.42, 0.75, 1]           # retry, steering schemes
+ACCENT = [0.95, 0.62, 0.1, 1]         # headings, coin counters, video offers
+LIT = [0.3, 1, 0.4, 1]                # forward gear, a toggle's on mark
+WARN = [1, 0.35, 0.3, 1]              # reverse gear, failure
+ROW = [1, 1, 1, 0.08]                 # result panel rows
+SCRIM = [0, 0, 0, 0.55]               # pause and result panels
+
+CENTER = (0.5, 0.5)
+BOTTOM_LEFT, BOTTOM_RIGHT = (0, 0), (1, 0)
+TOP_LEFT, TOP, TOP_RIGHT = (0, 1), (0.5, 1), (1, 1)
+LEFT, RIGHT, BOTTOM = (0, 0.5), (1, 0.5), (0.5, 0)
+
+# Paths the GameManager and the bindings name.
+GM = "/GameManager"
+C = "/Canvas/"
+HUD = C + "HUD/"
+PAUSE = C + "level_pause/"
+COMPLETE = C + "level_complete/"
+
+
+def text(t, size, color=WHITE, align="middleCenter", bold=False):
+    c = {"type": "Text", "text": t, "fontSize": size, "color": color, "alignment": align}
+    if bold:
+        c["bold"] = True
+    return c
+
+
+def gm(op, arg=None):
+    return call(GM, op, arg, "GameManager")
+
+
+def command(cmd):
+    """A button's binding to one of GameManager.OnButtonPress's commands."""
+    return [gm("OnButtonPress", cmd)]
+
+
+def button(name, label, pos, size, color, anchor=CENTER, font=44, on_click=None, on_press=None, on_release=None,
+           children=None, active=True):
+    """A button with a bold label filling it (label None: no label)."""
+    b = {"type": "Button"}
+    if on_click:
+        b["onClick"] = on_click
+    if on_press:
+        b["onPress"] = on_press
+    if on_release:
+        b["onRelease"] = on_release
+    kids = [node("Label", [rect(size=size), text(label, font, bold=True)])] if label is not None else []
+    kids += children or []
+    return node(name, [rect(pos, size, anchor), image(color), b], kids, active)
+
+
+def hold(name, label, pos, size, color, op, held, released, anchor, font=44):
+    """A button that calls op with held while pressed and with released once let go."""
+    return button(name, label, pos, size, color, anchor, font, on_press=[gm(op, held)], on_release=[gm(op, released)])
+
+
+def panel(name, color, children, extra=None):
+    """A full-screen panel, hidden until shown."""
+    return node(name, [full(), image(color), {"type": "PanelSwitch"}] + (extra or []), children, active=False)
+
+
+def caption(name, t, pos, size, font, color=WHITE, anchor=CENTER, bold=True, active=True):
+    return node(name, [rect(pos, size, anchor), text(t, font, color, bold=bold)], active=active)
+
+
+# ---- HUD ----
+
+def hud():
+    steering_wheel = node("Wheel", [rect((280, 260), (380, 380), BOTTOM_LEFT), image([0.15, 0.15, 0.17, 0.9]),
+                                    {"type": "SteeringWheel", "maximumSteeringAngle": 200, "wheelReleasedSpeed": 350}], [
+        node("Spoke", [rect((0, 0), (60, 340)), image([0.85, 0.85, 0.85, 1])]),
+        node("Rim", [rect((0, -20), (120, 40), TOP), image(ACCENT)]),
+    ])
+    gear = button("GearButton", None, (-650, 130), (160, 160), CONTROL, BOTTOM_RIGHT, on_click=[gm("Gear")], children=[
+        caption("Forward", "D", (0, 0), (160, 160), 80, LIT),
+        caption("Reverse", "R", (0, 0), (160, 160), 80, WARN, active=False),
+    ])
+    return node("HUD", [full()], [
+        hold("Accelerator", "GAS", (-170, 190), (220, 300), GOOD, "Race", True, False, BOTTOM_RIGHT),
+        hold("BrakePedal", "BRAKE", (-420, 150), (220, 220), BAD, "Brake", True, False, BOTTOM_RIGHT),
+        # Steering schemes: one layout shown at a time, picked in the pause panel.
+        node("ButtonsControl", [full()], [
+            hold("Left", "<", (150, 170), (220, 220), CONTROL, "LeftRight", -1.0, 0.0, BOTTOM_LEFT, 96),
+            hold("Right", ">", (410, 170), (220, 220), CONTROL, "LeftRight", 1.0, 0.0, BOTTOM_LEFT, 96),
+        ]),
+        node("steeringWheelContol", [full()], [steering_wheel], active=False),
+        node("tiltControl", [full()], [
+            caption("Hint", "TILT TO STEER", (320, 120), (500, 80), 40, [1, 1, 1, 0.8], BOTTOM_LEFT, bold=False),
+        ], active=False),
+        gear,
+        button("ResetButton", "RESET", (120, -230), (180, 90), CONTROL, TOP_LEFT, 36, on_click=[gm("ResetCar")]),
+        button("CameraButton", "CAM", (320, -230), (180, 90), CONTROL, TOP_LEFT, 36,
+               on_click=[call("/CamSelecter", "NextCam", None, "CamSelecter")]),
+        button("PauseButton", "II", (-90, -230), (120, 120), CONTROL, TOP_RIGHT, 60, on_click=command("Pause")),
+        node("HealthBar", [rect((330, -120), (500, 40), TOP_LEFT), image([0, 0, 0, 0.6])], [
+            node("Health", [full((-8, -8)), image([0, 1, 0, 1], fillMethod="horizontal", fillAmount=1)]),
+        ]),
+        caption("levelNO", "LEVEL - 1", (0, -190), (600, 80), 56, anchor=TOP),
+    ])
+
+
+# ---- panels ----
+
+def pause_panel():
+    def toggle(name, label, x, op):
+        return node(name, [rect((x, 170), (420, 100)), image(CONTROL),
+                           {"type": "Toggle", "isOn": True, "onGraphic": PAUSE + name + "/On", "onPress": [gm(op)]}], [
+            node("Label", [rect((-40, 0), (300, 100)), text(label, 40, align="middleLeft")]),
+            node("On", [rect((-50, 0), (60, 60), RIGHT), image(LIT)]),
+        ])
+
+    def scheme(name, label, x, value, marker):
+        return button(name, label, (x, -40), (300, 110), BLUE, font=36, on_click=[gm("Controls", value)], children=[
+            node(marker, [rect((0, -14), (220, 12), BOTTOM), image(ACCENT)], active=False),
+        ])
+
+    return panel("level_pause", SCRIM, [
+        caption("Title", "PAUSED", (0, -150), (800, 140), 110, ACCENT, TOP),
+        toggle("SoundToggle", "SOUND", -240, "soundsMixer"),
+        toggle("MusicToggle", "MUSIC", 240, "musicMixer"),
+        caption("SteeringTitle", "STEERING", (0, 60), (600, 70), 44, bold=False),
+        scheme("ButtonsScheme", "BUTTONS", -340, 0, "buttonOptions"),
+        scheme("SteeringScheme", "WHEEL", 0, 1, "steeringOptions"),
+        scheme("TiltScheme", "TILT", 340, 2, "tiltOptions"),
+        button("Resume", "RESUME", (-340, -250), (300, 120), GOOD, on_click=command("Resume")),
+        button("Retry", "RETRY", (0, -250), (300, 120), BLUE, on_click=command("retry")),
+        button("Home", "HOME", (340, -250), (300, 120), BAD, on_click=command("home")),
+    ])
+
+
+def complete_panel():
+    def row(name, label, y, counter):
+        return node(name, [rect((0, y), (900, 80)), image(ROW)], [
+            node("Label", [rect((230, 0), (440, 80), LEFT), text(label, 44, align="middleLeft")]),
+            node(counter, [rect((-150, 0), (280, 80), RIGHT), text("0", 52, ACCENT, "middleRight", bold=True)]),
+        ])
+
+    return panel("level_complete", SCRIM, [
+        caption("OnCompleteModeText", "LEVEL COMPLETE", (0, -130), (1200, 130), 100, ACCENT, TOP),
+        caption("missionCompleteHeaderText", "MISSION COMPLETED", (0, -240), (1000, 80), 52, anchor=TOP, bold=False),
+        row("LevelRow", "LEVEL REWARD", 200, "LevelCompleteCoinText"),
+        row("DamageRow", "CONDITION BONUS", 100, "DamageCoinText"),
+        row("TotalRow", "RUN TOTAL", 0, "TotalCurrentCoins"),
+        row("BalanceRow", "BALANCE", -100, "TotalMainCoinText"),
+        button("Next", "NEXT", (340, -260), (300, 120), GOOD, on_click=command("next")),
+        button("Home", "HOME", (-340, -260), (300, 120), BAD, on_click=command("home")),
+        button("Retry", "RETRY", (0, -260), (300, 120), BLUE, on_click=command("retry")),
+        # The double-reward video; the ad manager pays Reward2 since the run is complete.
+        button("adButton", "x2 VIDEO", (0, -400), (420, 110), ACCENT, on_click=command("skip")),
+    ], extra=[{"type": "PanelPop", "enabled": False}])
+
+
+def fail_panel():
+    return panel("level_fail", SCRIM, [
+        caption("Title", "MISSION FAILED", (0, -180), (1200, 140), 110, WARN, TOP),
+        button("Retry", "RETRY", (-340, -100), (300, 120), BLUE, on_click=command("retry")),
+        button("Home", "HOME", (0, -100), (300, 120), BAD, on_click=command("home")),
+        button("Skip", "SKIP LEVEL", (340, -100), (300, 120), ACCENT, font=36, on_click=command("skip")),
+    ])
+
+
+def rate_panel():
+    return panel("rateUsPanel", [0, 0, 0, 0.7], [
+        caption("Question", "ENJOYING RIDGEBACK? RATE US!", (0, 120), (1300, 100), 64),
+        button("RateButton", "RATE", (-200, -80), (300, 120), GOOD, on_click=command("rate")),
+        button("CloseButton", "LATER", (200, -80), (300, 120), CONTROL, on_click=[show(C + "rateUsPanel", False)]),
+    ])
+
+
+def reward_panel():
+    # Child 1 is the no-video notice the ad manager shows; its OK closes both.
+    R = C + "RewadPanel"
+    return panel("RewadPanel", [0, 0, 0, 0.8], [
+        caption("Fetching", "LOADING VIDEO...", (0, 60), (1000, 100), 64, bold=False),
+        node("NoVideo", [rect((0, -80), (900, 200)), image([0.12, 0.12, 0.14, 0.95]), {"type": "PanelSwitch"}], [
+            caption("Notice", "NO VIDEO AVAILABLE", (0, 40), (800, 80), 52, [1, 0.8, 0.4, 1], bold=False),
+            button("Close", "OK", (0, -50), (200, 80), CONTROL, font=36,
+                   on_click=[show(R + "/NoVideo", False), show(R, False)]),
+        ], active=False),
+    ])
+
+
+def loading_panel():
+    return panel("loading_screen", [0.05, 0.05, 0.06, 1], [
+        caption("Loading", "LOADING...", (0, 0), (800, 120), 80),
+    ])
+
+
+def canvas():
+    return node("Canvas", [{"type": "Canvas"}], [
+        hud(),
+        caption("GameOver_Text", "", (0, 140), (1600, 160), 110, ACCENT, active=False),
+        pause_panel(),
+        complete_panel(),
+        fail_panel(),
+        rate_panel(),
+        reward_panel(),
+        loading_panel(),
+    ])
+
+
+# ---- controller and world ----
+
+def game_manager(levels, vehicles):
+    return {
+        "type": "GameManager",
+        "isMobile": False,
+        "HUD": C + "HUD",
+        "level_pause": C + "level_pause",
+        "level_complete": C + "level_complete",
+        "level_fail": C + "level_fail",
+        "loading_screen": C + "loading_screen",
+        "RewadPanel": C + "RewadPanel",
+        "Damage": HUD + "HealthBar/Health:Image",
+        "GameOver_Text": C + "GameOver_Text:Text",
+        "OnCompleteModeText": COMPLETE + "OnCompleteModeText:Text",
+        "Levels": levels,
+        "Vehicles": vehicles,
+        "gears": [HUD + "GearButton/Forward", HUD + "GearButton/Reverse"],
+        "Camera": "/CameraRig",
+        "_floor_textures": ["textures/ground/dirt.png", "textures/ground/grass.png", "textures/ground/gravel.png"],
+        "_floor_material": "materials/levels/ground.json",
+        # Ambient sky, equator, ground; the sun.
+        "dayColors": [[0.55, 0.65, 0.8, 1], [0.42, 0.42, 0.4, 1], [0.2, 0.18, 0.15, 1], [1, 0.95, 0.85, 1]],
+        "nightColors": [[0.05, 0.06, 0.12, 1], [0.04, 0.04, 0.07, 1], [0.02, 0.02, 0.03, 1], [0.18, 0.22, 0.4, 1]],
+        "directional_light": "/Sun:Light",
+        "missionCompleteHeaderText": COMPLETE + "missionCompleteHeaderText:Text",
+        "LevelCompleteCoinText": COMPLETE + "LevelRow/LevelCompleteCoinText:Text",
+        "TotalMainCoinText": COMPLETE + "BalanceRow/TotalMainCoinText:Text",
+        "TotalCurrentCoins": COMPLETE + "TotalRow/TotalCurrentCoins:Text",
+        "DamageCoinText": COMPLETE + "DamageRow/DamageCoinText:Text",
+        "adButton": COMPLETE + "adButton",
+        "rateUsPanel": C + "rateUsPanel",
+        "steeringWheel": HUD + "steeringWheelContol/Wheel:SteeringWheel",
+        "ButtonsControl": HUD + "ButtonsControl",
+        "steeringWheelContol": HUD + "steeringWheelContol",
+        "tiltControl": HUD + "tiltControl",
+        "buttonOptions": PAUSE + "ButtonsScheme/buttonOptions",
+        "steeringOptions": PAUSE + "SteeringScheme/steeringOptions",
+        "tiltOptions": PAUSE + "TiltScheme/tiltOptions",
+        "audioMixer": "audio/mixer.json",
+        "soundToggle": PAUSE + "SoundToggle:Toggle",
+        "musicToggle": PAUSE + "MusicToggle:Toggle",
+        "levelNO": HUD + "levelNO:Text",
+        "cashClip": "audio/coin.wav",
+        "rateUrl": "https://store.ridgeback.example/app/ridgeback",
+    }
+
+
+def camera_view():
+    return node("View", [{"type": "Camera", "fieldOfView": 60, "farClip": 600}, {"type": "AudioListener"},
+                         {"type": "CameraShake", "shakeAmount": 0.3}])
+
+
+def scene(levels, vehicles):
+    return {
+        "name": "Gameplay",
+        "nodes": [
+            node("Environment", [{"type": "Environment", "skybox": "materials/gameplay/sky.json", "fog": True,
+                                  "fogColor": [0.62, 0.68, 0.75, 1], "fogStart": 60, "fogEnd": 220}]),
+            node("Sun", [{"type": "Light", "color": [1, 0.95, 0.85, 1], "intensity": 1.1, "shadows": True}],
+                 rotation=[50, -30, 0]),
+            node("GameManager", [game_manager(levels, vehicles),
+                                 {"type": "AudioSource", "mixer": "audio/mixer.json", "output": "sounds",
+                                  "clip": "audio/coin.wav"}]),
+            node("Music", [{"type": "AudioSource", "mixer": "audio/mixer.json", "output": "musics",
+                            "clip": "audio/music.wav", "loop": True, "playOnAwake": True, "volume": 0.6}]),
+            # Cycled by the CAM button: the follow rig, the chase camera, the bonnet view.
+            node("CamSelecter", [{"type": "CamSelecter", "camList": ["/CameraRig", "/ChaseCamera", "/BonnetCamera"]}]),
+            node("CameraRig", [{"type": "FollowCameraRig", "distance": 7, "height": 2.8, "lookHeight": 1,
+                                "lookAhead": 2, "followRate": 5, "turnRate": 3}], [camera_view()]),
+            node("ChaseCamera", [{"type": "CameraFollow", "distance": 6.5, "height": 2.6, "targetUpOffset": 1,
+                                  "targetForwardOffset": 2, "angleFollowStrength": 0.2, "targetForward": [0, 0, 1]}],
+                 [camera_view()], active=False),
+            node("BonnetCamera", [{"type": "BonnetCam"},
+                                  {"type": "Camera", "fieldOfView": 70, "nearClip": 0.1, "farClip": 600},
+                                  {"type": "AudioListener"}], active=False),
+            canvas(),
+        ],
+    }
+
+
+def main():
+    write_scene(lambda a: scene(templates("levels"), templates("vehicles")),
+                os.path.join(CONTENT, "scenes", "gameplay.json"))
+
+
+if __name__ == "__main__":
+    main()
