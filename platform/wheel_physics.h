@@ -115,7 +115,7 @@ struct WheelSettings {
     float rollingResistance = 0.015f; ///< fraction of the load resisting a free roll
     float spinDamping = 0.05f;        ///< N·m·s, bearing drag on the wheel's spin
     float forceAppPoint = 0.3f;       ///< 0: tyre forces at the contact, 1: at the centre-of-mass height
-    FrictionCurve forwardFriction{0.12f, 1.0f, 0.8f, 0.75f, 1.0f};
+    FrictionCurve forwardFriction;    ///< the curve's own defaults
     FrictionCurve sidewaysFriction{0.14f, 1.0f, 0.6f, 0.8f, 1.0f};
     float gripDirt = 1.0f, gripMud = 0.45f, gripRock = 0.9f, gripTarmac = 1.1f;  ///< surface multipliers
 

@@ -61,8 +61,10 @@ Figures tryVehicle(int index, float slopeDeg, bool drive) {
     f.mass = body->mass;
     relay.r.isBrake = slopeDeg != 0;
     h.frame(150);
+    EXPECT_EQ(cc->settings().validate(), "") << name;
     float load = 0;
     for (const _Wheel& w : cc->wheels()) {
+        EXPECT_EQ(w.wc->settings().validate(), "") << name << " " << w.wc->node().name();
         EXPECT_TRUE(w.wc->isGrounded()) << name << " " << w.wc->node().name();
         EXPECT_FALSE(w.wc->isBottomedOut()) << name << " " << w.wc->node().name();
         load += w.wc->normalForce();
