@@ -46,7 +46,6 @@ public:
     rb::Node* Headlights = nullptr;     ///< shown on night levels by the gameplay controller
 
     const CarSettings& settings() const { return settings_; }
-    void setSettings(CarSettings s) { settings_ = std::move(s); }
     const std::vector<_Wheel>& wheels() const { return settings_.wheels; }
     bool vehicleIsActive() const { return settings_.vehicleIsActive; }
     rb::Node* FrontLeftWheelCollider() const { return settings_.FrontLeftWheelCollider; }
