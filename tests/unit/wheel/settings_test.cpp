@@ -41,13 +41,13 @@ TEST(WheelSettings, ValidateNamesTheFirstFault) {
 }
 
 TEST(WheelSettings, SceneFieldsLoadIntoTheRecordAndResetRepairsOnlyTheBadOnes) {
-    CarSpec spec;
-    spec.extra = R"("gripMud": 0.3, "rimOffset": 0.05, "sidewaysFriction": {"extremumSlip": 0.2, "asymptoteSlip": 0.7}, )";
-    Rig rig(spec, wheeltest::slopeGround(0, 0));
+    CarSpec car;
+    car.extra = R"("gripMud": 0.3, "rimOffset": 0.05, "sidewaysFriction": {"extremumSlip": 0.2, "asymptoteSlip": 0.7}, )";
+    Rig rig(car, wheeltest::slopeGround(0, 0));
     ASSERT_TRUE(rig.ok);
     rb::Wheel& w = *rig.wheel[0];
-    EXPECT_FLOAT_EQ(w.radius(), spec.radius);
-    EXPECT_FLOAT_EQ(w.springMaxForce(), spec.springMaxForce);
+    EXPECT_FLOAT_EQ(w.radius(), car.radius);
+    EXPECT_FLOAT_EQ(w.springMaxForce(), car.springMaxForce);
     EXPECT_FLOAT_EQ(w.settings().damper, 2400);
     EXPECT_FLOAT_EQ(w.settings().gripMud, 0.3f);
     EXPECT_FLOAT_EQ(w.rimOffset(), 0.05f);
@@ -101,10 +101,10 @@ TEST(WheelSettings, OutOfRangeValuesInASceneAreRefusedAtLoadWithFileAndField) {
         {R"("forwardFriction": {"stiffness": -1}, )", "/components/0/forwardFriction/stiffness"},
     };
     for (const Row& r : rows) {
-        CarSpec spec;
-        spec.extra = r.extra;
+        CarSpec car;
+        car.extra = r.extra;
         coretest::ContentDir content({{"scenes/build.json", R"({"scenes": ["scenes/w.json"]})"},
-                                      {"templates/car.json", wheeltest::carTemplate(spec)},
+                                      {"templates/car.json", wheeltest::carTemplate(car)},
                                       {"scenes/w.json", R"({"name": "W", "nodes": [{"name": "Car", "template": "templates/car.json"}]})"}});
         rbtest::HarnessOptions o;
         o.contentDir = content.path();
