@@ -18,69 +18,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <unistd.h>
-#include <fstream>
-#include <sstream>
 
+#include "bench/physics_scene.h"
 #include "game/register.h"
-#include "platform/wheel_physics.h"
-#include "runtime/physics/physics_world.h"
-#include "runtime/runtime.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-constexpr float kDt = 1.0f / 60.0f;
-constexpr float kRadius = 0.35f, kTravel = 0.3f, kTorque = 150;
-const rb::Vec3 kMounts[4] = {{-0.8f, 0, 1.3f}, {0.8f, 0, 1.3f}, {-0.8f, 0, -1.3f}, {0.8f, 0, -1.3f}};
-
-float terrainHeight(int i, int j) {  // 0..1
-    return 0.5f + 0.2f * std::sin(i * 0.09f) * std::cos(j * 0.07f) + 0.05f * std::sin(i * 0.31f + j * 0.23f);
-}
-
-std::string carJson(bool wheels) {
-    std::ostringstream o;
-    o << R"({"name": "Car", "components": [{"type": "RigidBody", "mass": 1500, "drag": 0.3}], "children": [)"
-      << R"({"name": "bodycollider", "position": [0, 0.45, 0.3], "components": [{"type": "BoxCollider", "size": [1.8, 0.5, 3.6]}]})";
-    if (wheels)
-        for (int w = 0; w < 4; ++w)
-            o << R"(, {"name": "W)" << w << R"(", "position": [)" << kMounts[w].x << ", 0, " << kMounts[w].z
-              << R"(], "components": [{"type": "Wheel", "radius": 0.35, "springMaxLength": 0.3, "springMaxForce": 9000, "damper": 2400, "reboundDamper": 3000}]})";
-    o << "]}";
-    return o.str();
-}
-
-// A content folder with the terrain and n cars; removed with the object.
-struct Scene {
-    fs::path dir;
-    Scene(int cars, bool wheels) {
-        dir = fs::temp_directory_path() / ("rb-physics-bench-" + std::to_string(::getpid()));
-        fs::create_directories(dir / "scenes");
-        fs::create_directories(dir / "templates");
-        fs::create_directories(dir / "data");
-        std::ofstream(dir / "scenes/build.json") << R"({"scenes": ["scenes/b.json"]})";
-        std::ofstream(dir / "templates/car.json") << carJson(wheels);
-        std::ostringstream s;
-        s << R"({"name": "B", "nodes": [{"name": "Terrain", "components": [{"type": "TerrainCollider", "columns": 257, "rows": 257, "size": [256, 20, 256], "heights": [)";
-        for (int j = 0; j < 257; ++j)
-            for (int i = 0; i < 257; ++i) s << (i || j ? "," : "") << terrainHeight(i, j);
-        s << "]}]}";
-        for (int c = 0; c < cars; ++c) {
-            float x = -60.0f + 20.0f * c, z = -40;
-            int i = static_cast<int>(std::lround(x + 128)), j = static_cast<int>(std::lround(z + 128));
-            float y = terrainHeight(i, j) * 20 + 1.2f;
-            s << R"(, {"name": "Car)" << c << R"(", "template": "templates/car.json", "position": [)" << x << ", " << y
-              << ", " << z << "]}";
-        }
-        s << "]}";
-        std::ofstream(dir / "scenes/b.json") << s.str();
-    }
-    ~Scene() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
+using namespace rbphys;
 
 // Bullet's default vehicle raycaster only takes rigid bodies as ground; our terrain is a
 // static collision object, so this one takes any solid object but the chassis.
@@ -101,28 +45,10 @@ struct GroundRaycaster final : btVehicleRaycaster {
 // One world of n cars, driven by our wheels or by Bullet's raycast vehicle.
 class Bench {
 public:
-    Bench(int cars, bool ours) : scene_(cars, ours), ours_(ours) {
-        rb::RuntimeOptions o;
-        o.contentDir = scene_.dir.string();
-        o.dataDir = (scene_.dir / "data").string();
-        std::string err;
-        rt_ = rb::Runtime::create(o, err);
-        std::vector<rb::LoadError> errors;
-        if (!rt_ || !rt_->engine().start(errors)) {
-            std::fprintf(stderr, "physics_bench: cannot start: %s\n", err.c_str());
-            for (auto& e : errors) std::fprintf(stderr, "%s\n", e.str().c_str());
-            std::exit(1);
-        }
-        ps_ = rb::PhysicsSystem::current();
-        for (int c = 0; c < cars; ++c) {
-            rb::Node* car = rb::findNode("/Car" + std::to_string(c));
-            bodies_.push_back(car->get<rb::RigidBody>());
-            if (ours) {
-                for (int w = 0; w < 4; ++w) wheels_.push_back(car->find("W" + std::to_string(w))->get<rb::Wheel>());
-            } else {
-                addRaycastVehicle(*bodies_.back());
-            }
-        }
+    Bench(int cars, bool ours) : world_(cars, ours), ours_(ours) {
+        ps_ = &world_.physics();
+        if (!ours)
+            for (rb::RigidBody* b : world_.bodies()) addRaycastVehicle(*b);
         for (int i = 0; i < 60; ++i) step();  // settle on the springs
     }
     ~Bench() {
@@ -132,28 +58,23 @@ public:
     }
 
     void step() {
-        // The same inputs for both: steady drive on a steady lock, so each car circles
-        // over the hills (drag holds it near 4 m/s) and stays on the terrain for good.
-        const float steer = 0.25f, torque = kTorque;
+        // The same inputs for both: steady drive on a steady lock.
         ++step_;
         if (ours_) {
-            for (std::size_t i = 0; i < wheels_.size(); ++i) {
-                wheels_[i]->motorTorque = torque;
-                wheels_[i]->steerAngle = i % 4 < 2 ? steer * rb::kRad2Deg : 0;
-            }
+            world_.driveWheels();
         } else {
             for (auto& v : vehicles_)
                 for (int w = 0; w < 4; ++w) {
-                    v->applyEngineForce(torque / kRadius, w);
-                    v->setSteeringValue(w < 2 ? -steer : 0, w);  // Bullet steers the other way round
+                    v->applyEngineForce(kTorque / kRadius, w);
+                    v->setSteeringValue(w < 2 ? -kSteer : 0, w);  // Bullet steers the other way round
                 }
         }
-        ps_->physicsStep(kDt);
+        world_.physicsStep();
     }
     float meanSpeed() const {
         float s = 0;
-        for (auto* b : bodies_) s += b->velocity().length();
-        return s / static_cast<float>(bodies_.size());
+        for (auto* b : world_.bodies()) s += b->velocity().length();
+        return s / static_cast<float>(world_.bodies().size());
     }
 
 private:
@@ -180,12 +101,9 @@ private:
         vehicles_.push_back(std::move(v));
     }
 
-    Scene scene_;
+    World world_;
     bool ours_;
-    std::unique_ptr<rb::Runtime> rt_;
     rb::PhysicsSystem* ps_ = nullptr;
-    std::vector<rb::RigidBody*> bodies_;
-    std::vector<rb::Wheel*> wheels_;
     std::unique_ptr<GroundRaycaster> raycaster_;
     std::vector<std::unique_ptr<btRaycastVehicle>> vehicles_;
     std::uint64_t step_ = 0;

@@ -20,9 +20,11 @@
 // - Torques in N·m, forces in N, lengths in world units (metres), angles in degrees
 //   unless named otherwise, rpm signed (positive rolling forward).
 #include <cstdint>
+#include <string>
 
 #include "platform/engine/physics.h"
 #include "platform/engine/scene.h"
+#include "platform/record_fields.h"
 
 namespace rb {
 
@@ -98,9 +100,10 @@ public:
     bool cast(const WheelCast& c, GroundContact& out) const override;
 };
 
-class Wheel : public Component {
-public:
-    // ---- settings (scene data; garage tuning changes some at run time) ----
+// What a wheel is: scene data, and what garage tuning changes at run time. The defaults
+// here are the only ones; the field table gives the names and ranges the loader checks,
+// and validate() adds what a range cannot say.
+struct WheelSettings {
     float radius = 0.4f;              ///< m
     float mass = 20;                  ///< kg; spin inertia I = 0.5·mass·radius²
     float springMaxLength = 0.3f;     ///< m, suspension travel
@@ -112,17 +115,34 @@ public:
     float rollingResistance = 0.015f; ///< fraction of the load resisting a free roll
     float spinDamping = 0.05f;        ///< N·m·s, bearing drag on the wheel's spin
     float forceAppPoint = 0.3f;       ///< 0: tyre forces at the contact, 1: at the centre-of-mass height
-    FrictionCurve forwardFriction{0.12f, 1.0f, 0.8f, 0.75f, 1.0f};
+    FrictionCurve forwardFriction;    ///< the curve's own defaults
     FrictionCurve sidewaysFriction{0.14f, 1.0f, 0.6f, 0.8f, 1.0f};
     float gripDirt = 1.0f, gripMud = 0.45f, gripRock = 0.9f, gripTarmac = 1.1f;  ///< surface multipliers
+
+    static void describe(RecordBuilder<WheelSettings>& b);
+    // The first fault as "field: message" (non-finite, out of range, curve knots out of
+    // order); empty when the wheel can run on these.
+    std::string validate() const;
+};
+
+class Wheel : public Component {
+public:
+    // ---- settings (in the component's field table) ----
+    const WheelSettings& settings() const { return settings_; }
+    // Replaces every setting and re-derives (resetSettings).
+    void setSettings(const WheelSettings& s);
+    float radius() const { return settings_.radius; }
+    float springMaxLength() const { return settings_.springMaxLength; }
+    float springMaxForce() const { return settings_.springMaxForce; }
+    float rimOffset() const { return settings_.rimOffset; }
     Node* visual = nullptr;           ///< placed at the wheel's pose every frame, if set
 
     // ---- inputs, held until changed ----
     // A non-finite input is taken as 0 (logged once per wheel): nothing non-finite
     // reaches the physics world.
-    float motorTorque = 0;            ///< N·m, signed
-    float brakeTorque = 0;            ///< N·m, >= 0 (negative is taken as 0)
-    float steerAngle = 0;             ///< degrees about the suspension axis, + turns right
+    float motorTorque() const { return motorTorque_; }  ///< N·m, signed
+    float brakeTorque() const { return brakeTorque_; }  ///< N·m, >= 0 (negative is taken as 0)
+    float steerAngle() const { return steerAngle_; }    ///< degrees about the suspension axis, + turns right
 
     // ---- readings ----
     float rpm() const { return omega_ * 9.5492966f; }
@@ -150,15 +170,17 @@ public:
     Node* parentNode() const { return body_ ? &body_->node() : nullptr; }
 
     // ---- operations ----
-    void setMotorTorque(float t) { motorTorque = t; }
-    void setBrakeTorque(float t) { brakeTorque = t; }
-    void setSteerAngle(float deg) { steerAngle = deg; }
-    void setRadius(float r) { radius = r; }
-    void setSpringMaxLength(float l) { springMaxLength = l; }
-    void setSpringMaxForce(float f) { springMaxForce = f; }
-    void setRimOffset(float o) { rimOffset = o; }
-    // Recomputes what derives from the settings (inertia, reach, sprung mass), fixing
-    // out-of-range values with a logged message.
+    void setMotorTorque(float t) { motorTorque_ = t; }
+    void setBrakeTorque(float t) { brakeTorque_ = t; }
+    void setSteerAngle(float deg) { steerAngle_ = deg; }
+    // Garage tuning. A value that is not finite or outside the setting's range is
+    // refused with a logged message; the wheel keeps the one it had.
+    void setRadius(float r);
+    void setSpringMaxLength(float l);
+    void setSpringMaxForce(float f);
+    void setRimOffset(float o);
+    // Recomputes what derives from the settings (inertia, reach, sprung mass); a setting
+    // that is not finite or out of range goes back to its default, with a logged message.
     void resetSettings();
     // Back to rest: spin stopped, suspension state cleared.
     void restart();
@@ -179,6 +201,10 @@ public:
 private:
     float gripOf(Surface s) const;
     void computeSprungMass();
+    void tune(float& setting, float value, const char* name);
+
+    WheelSettings settings_;
+    float motorTorque_ = 0, brakeTorque_ = 0, steerAngle_ = 0;
 
     const GroundQuery* ground_ = nullptr;
     RigidBody* body_ = nullptr;

@@ -12,28 +12,33 @@ void _Wheel::describe(rb::RecordBuilder<_Wheel>& b) {
     b.field("power", &_Wheel::power);
 }
 
+void CarSettings::describe(rb::RecordBuilder<CarSettings>& b) {
+    b.field("vehicleIsActive", &CarSettings::vehicleIsActive);
+    b.field("wheels", &CarSettings::wheels);
+    b.field("maxSteeringAngle", &CarSettings::maxSteeringAngle).range(0, 90);
+    b.field("minSteeringAngle", &CarSettings::minSteeringAngle).range(0, 90);
+    b.field("maxMotorTorque", &CarSettings::maxMotorTorque).range(0, 1e6);
+    b.field("maxBrakeTorque", &CarSettings::maxBrakeTorque).range(0, 1e6);
+    b.field("antiRollBarForce", &CarSettings::antiRollBarForce).range(0, 1e7);
+    b.field("FrontLeftWheelCollider", &CarSettings::FrontLeftWheelCollider);
+    b.field("speed", &CarSettings::speed);
+    b.field("direction", &CarSettings::direction);
+}
+
+std::string CarSettings::validate() const {
+    if (std::string p = rb::rangeProblem(*this); !p.empty()) return p;
+    for (std::size_t i = 0; i < wheels.size(); ++i)
+        if (!wheels[i].wc) return "wheels/" + std::to_string(i) + ": no wheel component";
+    return {};
+}
+
 void CarController::describe(rb::TypeBuilder<CarController>& t) {
     t.field("garageMode", &CarController::garageMode);
     t.field("Headlights", &CarController::Headlights);
-    t.field("vehicleIsActive", &CarController::vehicleIsActive);
-    t.field("wheels", &CarController::wheels);
-    t.field("xAxis", &CarController::xAxis);
-    t.field("yAxis", &CarController::yAxis);
-    t.field("velocity", &CarController::velocity);
-    t.field("maxSteeringAngle", &CarController::maxSteeringAngle).range(0, 90);
-    t.field("minSteeringAngle", &CarController::minSteeringAngle).range(0, 90);
-    t.field("maxMotorTorque", &CarController::maxMotorTorque).range(0, 1e6);
-    t.field("maxBrakeTorque", &CarController::maxBrakeTorque).range(0, 1e6);
-    t.field("antiRollBarForce", &CarController::antiRollBarForce).range(0, 1e7);
-    t.field("carRpm", &CarController::carRpm);
-    t.field("wheelRpm", &CarController::wheelRpm);
-    t.field("rb", &CarController::rb);
-    t.field("FrontLeftWheelCollider", &CarController::FrontLeftWheelCollider);
-    t.field("gasInput", &CarController::gasInput);
-    t.field("steerInput", &CarController::steerInput);
-    t.field("brakeInput", &CarController::brakeInput);
-    t.field("speed", &CarController::speed);
-    t.field("direction", &CarController::direction);
+    rb::recordFields(t, &CarController::settings_);
+    t.field("gasInput", &CarController::gasInput_);
+    t.field("steerInput", &CarController::steerInput_);
+    t.field("brakeInput", &CarController::brakeInput_);
     t.op("ApplyAntirollBar", &CarController::ApplyAntirollBar);
     t.op("Active", &CarController::Active);
     t.op("FinishDedect__OnFinishLine", &CarController::FinishDedect__OnFinishLine);
@@ -41,10 +46,11 @@ void CarController::describe(rb::TypeBuilder<CarController>& t) {
 }
 
 void CarController::onStart() {
-    rb = node().get<rb::RigidBody>();
-    if (!rb) rb::logError("vehicle", node().path() + ": CarController needs a RigidBody on its node");
+    rb_ = node().get<rb::RigidBody>();
+    if (!rb_) rb::logError("vehicle", node().path() + ": CarController needs a RigidBody on its node");
+    if (std::string why = settings_.validate(); !why.empty()) rb::logError("vehicle", node().path() + ": " + why);
     // The exhibit settles on its springs but cannot roll off its spot.
-    if (garageMode && rb) rb->setFreezePosition(true, false, true);
+    if (garageMode && rb_) rb_->setFreezePosition(true, false, true);
 }
 
 bool CarController::aiDriven() const {
@@ -75,18 +81,19 @@ bool CarController::GetBrake() {
 }
 
 float CarController::steerLimit(float v) const {
-    return maxSteeringAngle + std::min(std::fabs(v) * 0.05f, 1.0f) * (minSteeringAngle - maxSteeringAngle);
+    const CarSettings& s = settings_;
+    return s.maxSteeringAngle + std::min(std::fabs(v) * 0.05f, 1.0f) * (s.minSteeringAngle - s.maxSteeringAngle);
 }
 
 void CarController::onPhysicsStep() {
     if (garageMode) return;
     if (SaveData::IsGameCompleted) {
         // The run is over: hold the vehicle; torques and steering keep their last values.
-        for (_Wheel& w : wheels)
-            if (w.wc) w.wc->setBrakeTorque(maxBrakeTorque * 100);
+        for (_Wheel& w : settings_.wheels)
+            if (w.wc) w.wc->setBrakeTorque(settings_.maxBrakeTorque * 100);
         return;
     }
-    if (!vehicleIsActive) {
+    if (!settings_.vehicleIsActive) {
         ApplyAntirollBar();
         return;
     }
@@ -94,66 +101,66 @@ void CarController::onPhysicsStep() {
     const bool ai = aiDriven();
     float target;
     if (ai) {
-        xAxis = steerInput;
-        target = gasInput;
+        xAxis_ = steerInput_;
+        target = gasInput_;
     } else {
-        xAxis = GetLR();
+        xAxis_ = GetLR();
         target = GetSpeed();
     }
-    yAxis = yAxis + (target - yAxis) * rb::clamp01(4 * dt);
+    yAxis_ = yAxis_ + (target - yAxis_) * rb::clamp01(4 * dt);
 
-    velocity = rb ? rb->inverseTransformDirection(rb->velocity()).z : 0;
+    velocity_ = rb_ ? rb_->inverseTransformDirection(rb_->velocity()).z : 0;
     const bool braking = ai ? false : GetBrake();
-    const float lock = steerLimit(velocity);
-    for (_Wheel& w : wheels) {
+    const float lock = steerLimit(velocity_);
+    for (_Wheel& w : settings_.wheels) {
         if (!w.wc) continue;
-        float brake = ai ? brakeInput : (braking ? maxBrakeTorque : 0);
+        float brake = ai ? brakeInput_ : (braking ? settings_.maxBrakeTorque : 0);
         // Rolling back with forward throttle: brake first (0 counts as rolling forward).
-        if (velocity < 0 && yAxis > 0.1f) brake = maxBrakeTorque;
+        if (velocity_ < 0 && yAxis_ > 0.1f) brake = settings_.maxBrakeTorque;
         w.wc->setBrakeTorque(brake);
-        if (w.power) w.wc->setMotorTorque(yAxis * maxMotorTorque);
-        if (w.steer) w.wc->setSteerAngle(xAxis * lock);
+        if (w.power) w.wc->setMotorTorque(yAxis_ * settings_.maxMotorTorque);
+        if (w.steer) w.wc->setSteerAngle(xAxis_ * lock);
     }
 
     int grounded = 0;
     float sum = 0;
-    for (_Wheel& w : wheels) {
+    for (_Wheel& w : settings_.wheels) {
         if (w.wc && w.wc->isGrounded()) {
             ++grounded;
             sum += w.wc->rpm();
         }
     }
     // In the air the engine winds down from its last figure.
-    wheelRpm = grounded > 0 ? sum / static_cast<float>(grounded) : carRpm + (0 - carRpm) * rb::clamp01(1.5f * dt);
-    carRpm = 100 * (rb ? rb->velocity().length() : 0) + 0.25f * wheelRpm;
+    wheelRpm_ = grounded > 0 ? sum / static_cast<float>(grounded) : carRpm_ + (0 - carRpm_) * rb::clamp01(1.5f * dt);
+    carRpm_ = 100 * (rb_ ? rb_->velocity().length() : 0) + 0.25f * wheelRpm_;
     ApplyAntirollBar();
 }
 
 void CarController::ApplyAntirollBar() {
-    for (std::size_t i = 0; i + 1 < wheels.size(); i += 2) {
-        rb::Wheel* a = wheels[i].wc;
-        rb::Wheel* b = wheels[i + 1].wc;
+    for (std::size_t i = 0; i + 1 < settings_.wheels.size(); i += 2) {
+        rb::Wheel* a = settings_.wheels[i].wc;
+        rb::Wheel* b = settings_.wheels[i + 1].wc;
         if (!a || !b) continue;
         if (a->isOverExtended() || a->isBottomedOut() || b->isOverExtended() || b->isBottomedOut()) continue;
         // The bar works on extension (full length minus compression): the more compressed
         // side is pushed up, the other pulled down, which resists the roll.
-        float extA = a->springMaxLength - a->springTravel();
-        float extB = b->springMaxLength - b->springTravel();
-        float f = (extA - extB) * antiRollBarForce;
+        float extA = a->springMaxLength() - a->springTravel();
+        float extB = b->springMaxLength() - b->springTravel();
+        float f = (extA - extB) * settings_.antiRollBarForce;
         if (a->hasHit())
-            if (rb::RigidBody* body = a->parentBody()) body->addForceAt(a->worldUp() * -f, a->worldPosition());
+            if (rb::RigidBody* pb = a->parentBody()) pb->addForceAt(a->worldUp() * -f, a->worldPosition());
         if (b->hasHit())
-            if (rb::RigidBody* body = b->parentBody()) body->addForceAt(b->worldUp() * f, b->worldPosition());
+            if (rb::RigidBody* pb = b->parentBody()) pb->addForceAt(b->worldUp() * f, b->worldPosition());
     }
 }
 
 void CarController::FinishDedect__OnFinishLine() {
-    carRpm = 0;
+    carRpm_ = 0;
     SaveData::IsGameCompleted = true;
     rb::logInfo("vehicle", "Car Finish");
 }
 
 void CarController::MissionGUI__OnEndMissions() {
-    carRpm = 0;
+    carRpm_ = 0;
     SaveData::IsGameCompleted = true;
 }

@@ -374,42 +374,51 @@ void FrictionCurve::describe(RecordBuilder<FrictionCurve>& b) {
 
 // ---- wheel ----
 
+void WheelSettings::describe(RecordBuilder<WheelSettings>& b) {
+    b.field("radius", &WheelSettings::radius).range(0.01, 10);
+    b.field("mass", &WheelSettings::mass).range(0.1, 10000);
+    b.field("springMaxLength", &WheelSettings::springMaxLength).range(0.001, 10);
+    b.field("springMaxForce", &WheelSettings::springMaxForce).range(1, 1e8);
+    b.field("damper", &WheelSettings::damper).range(0, 1e7);
+    b.field("reboundDamper", &WheelSettings::reboundDamper).range(0, 1e7);
+    b.field("rimOffset", &WheelSettings::rimOffset).range(-10, 10);
+    b.field("maxSlopeAngle", &WheelSettings::maxSlopeAngle).range(0, 90);
+    b.field("rollingResistance", &WheelSettings::rollingResistance).range(0, 1);
+    b.field("spinDamping", &WheelSettings::spinDamping).range(0, 1000);
+    b.field("forceAppPoint", &WheelSettings::forceAppPoint).range(0, 1);
+    b.field("forwardFriction", &WheelSettings::forwardFriction);
+    b.field("sidewaysFriction", &WheelSettings::sidewaysFriction);
+    b.field("gripDirt", &WheelSettings::gripDirt).range(0, 10);
+    b.field("gripMud", &WheelSettings::gripMud).range(0, 10);
+    b.field("gripRock", &WheelSettings::gripRock).range(0, 10);
+    b.field("gripTarmac", &WheelSettings::gripTarmac).range(0, 10);
+}
+
+std::string WheelSettings::validate() const {
+    if (std::string p = rangeProblem(*this); !p.empty()) return p;
+    std::string why;
+    if (!forwardFriction.valid(&why)) return "forwardFriction: " + why;
+    if (!sidewaysFriction.valid(&why)) return "sidewaysFriction: " + why;
+    return {};
+}
+
 void Wheel::describe(TypeBuilder<Wheel>& t) {
-    t.field("radius", &Wheel::radius).range(0.01, 10);
-    t.field("mass", &Wheel::mass).range(0.1, 10000);
-    t.field("springMaxLength", &Wheel::springMaxLength).range(0.001, 10);
-    t.field("springMaxForce", &Wheel::springMaxForce).range(1, 1e8);
-    t.field("damper", &Wheel::damper).range(0, 1e7);
-    t.field("reboundDamper", &Wheel::reboundDamper).range(0, 1e7);
-    t.field("rimOffset", &Wheel::rimOffset).range(-10, 10);
-    t.field("maxSlopeAngle", &Wheel::maxSlopeAngle).range(0, 90);
-    t.field("rollingResistance", &Wheel::rollingResistance).range(0, 1);
-    t.field("spinDamping", &Wheel::spinDamping).range(0, 1000);
-    t.field("forceAppPoint", &Wheel::forceAppPoint).range(0, 1);
-    t.field("forwardFriction", &Wheel::forwardFriction);
-    t.field("sidewaysFriction", &Wheel::sidewaysFriction);
-    t.field("gripDirt", &Wheel::gripDirt).range(0, 10);
-    t.field("gripMud", &Wheel::gripMud).range(0, 10);
-    t.field("gripRock", &Wheel::gripRock).range(0, 10);
-    t.field("gripTarmac", &Wheel::gripTarmac).range(0, 10);
+    recordFields(t, &Wheel::settings_);
     t.field("visual", &Wheel::visual);
-    t.field("motorTorque", &Wheel::motorTorque);
-    t.field("brakeTorque", &Wheel::brakeTorque);
-    t.field("steerAngle", &Wheel::steerAngle);
     t.op("ResetSettings", &Wheel::resetSettings);
     t.op("Restart", &Wheel::restart);
 }
 
 void registerWheelTypes() { registerComponent<Wheel>("Wheel"); }
 
-float Wheel::stiffness() const { return springMaxForce / springMaxLength; }
+float Wheel::stiffness() const { return settings_.springMaxForce / settings_.springMaxLength; }
 
 float Wheel::gripOf(Surface s) const {
     switch (s) {
-        case Surface::Mud: return gripMud;
-        case Surface::Rock: return gripRock;
-        case Surface::Tarmac: return gripTarmac;
-        default: return gripDirt;
+        case Surface::Mud: return settings_.gripMud;
+        case Surface::Rock: return settings_.gripRock;
+        case Surface::Tarmac: return settings_.gripTarmac;
+        default: return settings_.gripDirt;
     }
 }
 
@@ -432,30 +441,48 @@ void Wheel::onDisable() {
 }
 
 void Wheel::resetSettings() {
-    auto fix = [&](float& v, float lo, float def, const char* name) {
-        if (!(v >= lo) || !std::isfinite(v)) {
-            logError("wheel", node().path() + ": " + name + " out of range; using " + std::to_string(def));
-            v = def;
+    // Field by field from the table: a bad value goes back to its default, the rest stay.
+    static const WheelSettings kDefaults{};
+    for (const FieldInfo& f : detail::recordInfo<WheelSettings>().fields) {
+        void* mine = f.access->slot(&settings_);
+        const void* def = f.access->slot(const_cast<WheelSettings*>(&kDefaults));
+        std::string why;
+        if (f.kind == FieldKind::Float) {
+            const float v = *static_cast<float*>(mine);
+            if (std::isfinite(v) && (!f.hasRange || (v >= f.min && v <= f.max))) continue;
+            *static_cast<float*>(mine) = *static_cast<const float*>(def);
+            logError("wheel", node().path() + ": " + f.name + " out of range; using " + std::to_string(*static_cast<float*>(mine)));
+        } else if (f.kind == FieldKind::Record) {
+            auto& curve = *static_cast<FrictionCurve*>(mine);
+            why = rangeProblem(curve);
+            if (why.empty() && curve.valid(&why)) continue;
+            curve = *static_cast<const FrictionCurve*>(def);
+            logError("wheel", node().path() + ": " + f.name + ": " + why + "; using the default curve");
         }
-    };
-    fix(radius, 0.01f, 0.4f, "radius");
-    fix(mass, 0.1f, 20.0f, "mass");
-    fix(springMaxLength, 0.001f, 0.3f, "springMaxLength");
-    fix(springMaxForce, 1.0f, 35000.0f, "springMaxForce");
-    fix(damper, 0.0f, 3500.0f, "damper");
-    fix(reboundDamper, 0.0f, 4500.0f, "reboundDamper");
-    std::string why;
-    if (!forwardFriction.valid(&why)) {
-        logError("wheel", node().path() + ": forwardFriction: " + why + "; using the default curve");
-        forwardFriction = FrictionCurve{};
     }
-    if (!sidewaysFriction.valid(&why)) {
-        logError("wheel", node().path() + ": sidewaysFriction: " + why + "; using the default curve");
-        sidewaysFriction = FrictionCurve{0.14f, 1.0f, 0.6f, 0.8f, 1.0f};
-    }
-    inertia_ = 0.5f * mass * radius * radius;
+    inertia_ = 0.5f * settings_.mass * settings_.radius * settings_.radius;
     sprungDirty_ = true;
 }
+
+void Wheel::setSettings(const WheelSettings& s) {
+    settings_ = s;
+    resetSettings();
+}
+
+void Wheel::tune(float& setting, float value, const char* name) {
+    const FieldInfo* f = detail::recordInfo<WheelSettings>().findField(name);
+    if (!std::isfinite(value) || (f && f->hasRange && (value < f->min || value > f->max))) {
+        logError("wheel", node().path() + ": " + name + " " + std::to_string(value) + " refused; keeping " +
+                              std::to_string(setting));
+        return;
+    }
+    setting = value;
+}
+
+void Wheel::setRadius(float r) { tune(settings_.radius, r, "radius"); }
+void Wheel::setSpringMaxLength(float l) { tune(settings_.springMaxLength, l, "springMaxLength"); }
+void Wheel::setSpringMaxForce(float f) { tune(settings_.springMaxForce, f, "springMaxForce"); }
+void Wheel::setRimOffset(float o) { tune(settings_.rimOffset, o, "rimOffset"); }
 
 void Wheel::restart() {
     omega_ = 0;
@@ -465,7 +492,7 @@ void Wheel::restart() {
     overExtended_ = true;
     lowSpeed_ = sideHold_ = false;
     locked_ = false;
-    length_ = springMaxLength;
+    length_ = settings_.springMaxLength;
     travel_ = 0;
     load_ = fx_ = fy_ = kappa_ = alpha_ = skid_ = 0;
     jx_ = jy_ = jn_ = 0;
@@ -532,9 +559,9 @@ void Wheel::stepPrepare(float dt) {
         grounded_ = false;
         return;
     }
-    if (!std::isfinite(motorTorque)) motorTorque = 0, rejectNonFinite("motor torque");
-    if (!std::isfinite(brakeTorque)) brakeTorque = 0, rejectNonFinite("brake torque");
-    if (!std::isfinite(steerAngle)) steerAngle = 0, rejectNonFinite("steer angle");
+    if (!std::isfinite(motorTorque_)) motorTorque_ = 0, rejectNonFinite("motor torque");
+    if (!std::isfinite(brakeTorque_)) brakeTorque_ = 0, rejectNonFinite("brake torque");
+    if (!std::isfinite(steerAngle_)) steerAngle_ = 0, rejectNonFinite("steer angle");
     if (!std::isfinite(omega_)) omega_ = 0, rejectNonFinite("spin");
     // A body already broken by something else gets no wheel forces on top.
     if (!finite(b->getCenterOfMassPosition()) || !finite(b->getLinearVelocity()) || !finite(b->getAngularVelocity())) {
@@ -552,23 +579,23 @@ void Wheel::stepPrepare(float dt) {
     // The mount moves outward with the rim offset, on whichever side the wheel sits.
     Node& bn = body_->node();
     float side = bn.inverseTransformPoint(n.position()).x < 0 ? -1.0f : 1.0f;
-    mount_ = n.position() + bn.right() * (rimOffset * side);
-    const Quat steer = Quat::angleAxis(steerAngle, up_) * rot;
+    mount_ = n.position() + bn.right() * (settings_.rimOffset * side);
+    const Quat steer = Quat::angleAxis(steerAngle_, up_) * rot;
     fwd_ = steer * Vec3::forward();
     axle_ = steer * Vec3::right();
 
     WheelCast cast;
-    cast.origin = mount_ + up_ * radius;   // start one radius high: ground above the mount still counts
+    cast.origin = mount_ + up_ * settings_.radius;   // start one settings_.radius high: ground above the mount still counts
     cast.direction = down_;
-    cast.length = springMaxLength + radius;
-    cast.radius = radius;
+    cast.length = settings_.springMaxLength + settings_.radius;
+    cast.radius = settings_.radius;
     cast.ignore = body_;
-    cast.minNormalUp = std::cos(maxSlopeAngle * kDeg2Rad);
+    cast.minNormalUp = std::cos(settings_.maxSlopeAngle * kDeg2Rad);
     const GroundQuery& g = ground_ ? *ground_ : worldGround();
     bool hit = g.cast(cast, contact_);
     if (hit && !(std::isfinite(contact_.distance) && finite(contact_.normal) && finite(contact_.point)))
         hit = rejectNonFinite("ground contact");
-    if (hit && dot(contact_.normal, up_) < std::cos(maxSlopeAngle * kDeg2Rad)) hit = false;
+    if (hit && dot(contact_.normal, up_) < std::cos(settings_.maxSlopeAngle * kDeg2Rad)) hit = false;
 
     jx_ = jy_ = jn_ = 0;
     jxMax_ = jyMax_ = 0;
@@ -576,7 +603,7 @@ void Wheel::stepPrepare(float dt) {
         grounded_ = false;
         bottomed_ = false;
         overExtended_ = true;
-        length_ = springMaxLength;
+        length_ = settings_.springMaxLength;
         travel_ = 0;
         penetration_ = 0;
         load_ = 0;
@@ -584,18 +611,18 @@ void Wheel::stepPrepare(float dt) {
     }
     grounded_ = true;
     overExtended_ = false;
-    float s = contact_.distance - radius;
+    float s = contact_.distance - settings_.radius;
     penetration_ = s < 0 ? -s : 0;
-    length_ = std::clamp(s, 0.0f, springMaxLength);
+    length_ = std::clamp(s, 0.0f, settings_.springMaxLength);
     bottomed_ = s <= 0;
-    travel_ = springMaxLength - length_;
+    travel_ = settings_.springMaxLength - length_;
 
     const btVector3 com = b->getCenterOfMassPosition();
     const Vec3 nrm = contact_.normal;
     Vec3 vBody = fromBt(b->getVelocityInLocalPoint(toBt(contact_.point) - com));
     Vec3 vGround = contact_.body ? contact_.body->pointVelocity(contact_.point) : Vec3{};
     float compressRate = -dot(vBody - vGround, nrm);
-    float c = compressRate > 0 ? damper : reboundDamper;
+    float c = compressRate > 0 ? settings_.damper : settings_.reboundDamper;
     // Explicit damping must not overshoot: never more than stops the approach in one step
     // (a wheel on a light or spinning body would otherwise feed back and blow up).
     const btVector3 nb = toBt(nrm), rel = toBt(contact_.point) - com;
@@ -615,16 +642,16 @@ void Wheel::stepPrepare(float dt) {
     body_->addForceAt(f, contact_.point);
     if (contact_.body && contact_.body != body_) contact_.body->addForceAt(-f, contact_.point);
     float h = dot(fromBt(com) - contact_.point, nrm);
-    applyPoint_ = contact_.point + nrm * (h * forceAppPoint);
+    applyPoint_ = contact_.point + nrm * (h * settings_.forceAppPoint);
 }
 
 void Wheel::stepForces(float dt) {
-    const float drive = std::isfinite(motorTorque) ? motorTorque : 0.0f;
-    const float brake = std::max(0.0f, std::isfinite(brakeTorque) ? brakeTorque : 0.0f);
+    const float drive = std::isfinite(motorTorque_) ? motorTorque_ : 0.0f;
+    const float brake = std::max(0.0f, std::isfinite(brakeTorque_) ? brakeTorque_ : 0.0f);
     btRigidBody* b = btBody(body_);
     if (!b || !grounded_) {
         // Free spin in the air: drive and bearing drag, then the brake toward zero.
-        float w = omega_ + dt * (drive - spinDamping * omega_) / inertia_;
+        float w = omega_ + dt * (drive - settings_.spinDamping * omega_) / inertia_;
         float bi = brake * dt / inertia_;
         omega_ = std::fabs(w) <= bi ? 0.0f : w - sgn(w) * bi;
         fx_ = fy_ = kappa_ = alpha_ = skid_ = 0;
@@ -656,17 +683,17 @@ void Wheel::stepForces(float dt) {
         fx_ = fy_ = 0;
         kappa_ = alpha_ = skid_ = 0;
         locked_ = brake > 0;
-        omega_ = locked_ ? 0.0f : vx / radius;
-        jyMax_ = sidewaysFriction.peak() * grip * load_ * dt;
-        float rolling = rollingResistance * load_;
-        jxMax_ = std::min(forwardFriction.peak() * grip * load_, brake / radius + rolling) * dt;
+        omega_ = locked_ ? 0.0f : vx / settings_.radius;
+        jyMax_ = settings_.sidewaysFriction.peak() * grip * load_ * dt;
+        float rolling = settings_.rollingResistance * load_;
+        jxMax_ = std::min(settings_.forwardFriction.peak() * grip * load_, brake / settings_.radius + rolling) * dt;
         spin_ = std::fmod(spin_ + omega_ * dt, 6.2831853f);
         return;
     }
 
     // Spin: drive and bearing drag first, then the brake; a brake that can stop the
     // wheel this step locks it and keeps its spare torque to hold it against the ground.
-    float w = omega_ + dt * (drive - spinDamping * omega_) / inertia_;
+    float w = omega_ + dt * (drive - settings_.spinDamping * omega_) / inertia_;
     float brakeSpare = 0;
     float bi = brake * dt / inertia_;
     if (std::fabs(w) <= bi) {
@@ -678,14 +705,14 @@ void Wheel::stepForces(float dt) {
         locked_ = false;
     }
 
-    kappa_ = (w * radius - vx) / std::max(std::fabs(vx), kVEps);
+    kappa_ = (w * settings_.radius - vx) / std::max(std::fabs(vx), kVEps);
     alpha_ = std::atan2(vy, std::fabs(vx));
-    float fx = (kappa_ < 0 ? -1.0f : 1.0f) * forwardFriction.evaluate(kappa_) * grip * load_;
+    float fx = (kappa_ < 0 ? -1.0f : 1.0f) * settings_.forwardFriction.evaluate(kappa_) * grip * load_;
     if (kappa_ == 0) fx = 0;
-    float fy = -sgn(vy) * sidewaysFriction.evaluate(alpha_) * grip * load_;
+    float fy = -sgn(vy) * settings_.sidewaysFriction.evaluate(alpha_) * grip * load_;
     if (vy == 0 || sideHold_) fy = 0;
-    const float fxMax = forwardFriction.peak() * grip * load_;
-    const float fyMax = sidewaysFriction.peak() * grip * load_;
+    const float fxMax = settings_.forwardFriction.peak() * grip * load_;
+    const float fyMax = settings_.sidewaysFriction.peak() * grip * load_;
     if (fxMax > 0 && fyMax > 0) {
         float e = (fx / fxMax) * (fx / fxMax) + (fy / fyMax) * (fy / fyMax);
         if (e > 1) {
@@ -695,21 +722,21 @@ void Wheel::stepForces(float dt) {
         }
     }
     // Never more force than closes the slip in one step: explicit slip forces are stiff.
-    const float slipVel = w * radius - vx;
-    const float invMassSlip = (locked_ ? 0.0f : radius * radius / inertia_) + 1.0f / share;
+    const float slipVel = w * settings_.radius - vx;
+    const float invMassSlip = (locked_ ? 0.0f : settings_.radius * settings_.radius / inertia_) + 1.0f / share;
     const float fxCap = std::fabs(slipVel) / (dt * invMassSlip);
     fx = std::clamp(fx, -fxCap, fxCap);
     const float fyCap = std::fabs(vy) * share / dt;
     fy = std::clamp(fy, -fyCap, fyCap);
 
     if (locked_) {
-        float groundTorque = fx * radius;  // the ground's pull on a held wheel
+        float groundTorque = fx * settings_.radius;  // the ground's pull on a held wheel
         if (std::fabs(groundTorque) > brakeSpare) {
             w = -sgn(groundTorque) * (std::fabs(groundTorque) - brakeSpare) * dt / inertia_;
             locked_ = false;
         }
     } else {
-        w -= dt * fx * radius / inertia_;
+        w -= dt * fx * settings_.radius / inertia_;
     }
     omega_ = w;
     fx_ = fx;
@@ -719,8 +746,8 @@ void Wheel::stepForces(float dt) {
         const float u = fxMax > 0 ? std::min(1.0f, std::fabs(fx) / fxMax) : 1.0f;
         jyMax_ = fyMax * std::sqrt(1 - u * u) * dt;
     }
-    skid_ = std::clamp(std::max(std::fabs(kappa_) / std::max(forwardFriction.asymptoteSlip, 1e-3f),
-                                std::fabs(alpha_) / std::max(sidewaysFriction.asymptoteSlip, 1e-3f)) - 0.3f,
+    skid_ = std::clamp(std::max(std::fabs(kappa_) / std::max(settings_.forwardFriction.asymptoteSlip, 1e-3f),
+                                std::fabs(alpha_) / std::max(settings_.sidewaysFriction.asymptoteSlip, 1e-3f)) - 0.3f,
                        0.0f, 1.0f);
     spin_ = std::fmod(spin_ + omega_ * dt, 6.2831853f);
     Vec3 f = lon_ * fx + lat_ * fy;
@@ -825,7 +852,7 @@ Vec3 Wheel::worldPosition() const {
     // Between steps the body has moved on: place the centre from the mount as it is now.
     Node& bn = body_ ? body_->node() : node();
     float side = body_ && bn.inverseTransformPoint(node().position()).x < 0 ? -1.0f : 1.0f;
-    Vec3 mount = node().position() + (body_ ? bn.right() * (rimOffset * side) : Vec3{});
+    Vec3 mount = node().position() + (body_ ? bn.right() * (settings_.rimOffset * side) : Vec3{});
     return mount - node().up() * length_;
 }
 
@@ -834,7 +861,7 @@ Vec3 Wheel::worldUp() const { return node().up(); }
 void Wheel::worldPose(Vec3& position, Quat& rotation) const {
     position = worldPosition();
     Vec3 up = node().up();
-    Quat steer = Quat::angleAxis(steerAngle, up) * node().rotation();
+    Quat steer = Quat::angleAxis(steerAngle_, up) * node().rotation();
     rotation = steer * Quat::angleAxis(spin_ * kRad2Deg, Vec3::right());
 }
 

@@ -9,7 +9,13 @@
 #include "game/flow/SaveData.h"
 #include "game/vehicle/CarController.h"
 #include "game/vehicle/DriverInput.h"
-#include "tests/unit/wheel/wheel_rig.h"
+#include "tests/support/wheel_rig.h"
+
+// Puts the controller's run-time state where a case starts from.
+struct CarControllerAccess {
+    static void setYAxis(CarController& c, float v) { c.yAxis_ = v; }
+    static void setCarRpm(CarController& c, float v) { c.carRpm_ = v; }
+};
 
 namespace {
 
@@ -68,13 +74,13 @@ TEST_F(Vehicle, SteerLockNarrowsWithSpeedEitherWay) {
     struct Row { float v, lock; };
     for (Row r : {Row{0, 35}, Row{10, 27.5f}, Row{20, 20}, Row{30, 20}, Row{-10, 27.5f}, Row{-20, 20}}) {
         stepAt(r.v);
-        EXPECT_NEAR(rig->wheel[0]->steerAngle, r.lock, 0.01f) << r.v;
-        EXPECT_NEAR(rig->wheel[1]->steerAngle, r.lock, 0.01f) << r.v;
-        EXPECT_EQ(rig->wheel[2]->steerAngle, 0) << "rear wheels do not steer";
+        EXPECT_NEAR(rig->wheel[0]->steerAngle(), r.lock, 0.01f) << r.v;
+        EXPECT_NEAR(rig->wheel[1]->steerAngle(), r.lock, 0.01f) << r.v;
+        EXPECT_EQ(rig->wheel[2]->steerAngle(), 0) << "rear wheels do not steer";
     }
     relay.r.LR = -0.5f;
     stepAt(10);
-    EXPECT_NEAR(rig->wheel[0]->steerAngle, -0.5f * 27.5f, 0.01f);
+    EXPECT_NEAR(rig->wheel[0]->steerAngle(), -0.5f * 27.5f, 0.01f);
 }
 
 TEST_F(Vehicle, RollingBackWithForwardThrottleBrakesEveryWheel) {
@@ -89,12 +95,12 @@ TEST_F(Vehicle, RollingBackWithForwardThrottleBrakesEveryWheel) {
     };
     for (const Row& r : rows) {
         rig->h->input().setAxisOverride("Vertical", r.axis);
-        cc->yAxis = r.yAxis0;
+        CarControllerAccess::setYAxis(*cc, r.yAxis0);
         stepAt(r.v);
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(rig->wheel[i]->brakeTorque, r.brakes ? kMaxBrake : 0) << r.what << " wheel " << i;
-        EXPECT_NEAR(rig->wheel[2]->motorTorque, cc->yAxis * kMaxMotor, 1e-3f) << r.what;
-        EXPECT_EQ(rig->wheel[0]->motorTorque, 0) << "front wheels are not driven";
+            EXPECT_EQ(rig->wheel[i]->brakeTorque(), r.brakes ? kMaxBrake : 0) << r.what << " wheel " << i;
+        EXPECT_NEAR(rig->wheel[2]->motorTorque(), cc->yAxis() * kMaxMotor, 1e-3f) << r.what;
+        EXPECT_EQ(rig->wheel[0]->motorTorque(), 0) << "front wheels are not driven";
     }
     rig->h->input().setAxisOverride("Vertical", 0);
 }
@@ -105,23 +111,23 @@ TEST_F(Vehicle, TouchThrottleIsAllOrNothingEasedByFourPerSecond) {
     relay.r.isRace = true;
     relay.r._gear_status = true;  // reverse
     rig->steps(1);
-    EXPECT_NEAR(cc->yAxis, -k, 1e-6f);
-    EXPECT_LT(rig->wheel[2]->motorTorque, 0);
+    EXPECT_NEAR(cc->yAxis(), -k, 1e-6f);
+    EXPECT_LT(rig->wheel[2]->motorTorque(), 0);
     rig->steps(60);
     relay.r.isRace = false;
-    float y = cc->yAxis;
+    float y = cc->yAxis();
     for (int i = 0; i < 5; ++i) {
         rig->steps(1);
         y = y + (0 - y) * k;
-        EXPECT_NEAR(cc->yAxis, y, 1e-5f);
+        EXPECT_NEAR(cc->yAxis(), y, 1e-5f);
     }
     // Brake and accelerator together: every wheel brakes, the driven ones keep pulling.
     relay.r.isRace = true;
     relay.r._gear_status = false;
     relay.r.isBrake = true;
     rig->steps(10);
-    for (rb::Wheel* w : rig->wheel) EXPECT_EQ(w->brakeTorque, kMaxBrake);
-    EXPECT_GT(rig->wheel[3]->motorTorque, 0);
+    for (rb::Wheel* w : rig->wheel) EXPECT_EQ(w->brakeTorque(), kMaxBrake);
+    EXPECT_GT(rig->wheel[3]->motorTorque(), 0);
 }
 
 TEST_F(Vehicle, AfterTheFinishTheBrakesHoldAtAHundredTimes) {
@@ -129,16 +135,16 @@ TEST_F(Vehicle, AfterTheFinishTheBrakesHoldAtAHundredTimes) {
     relay.r.isRace = true;
     relay.r.LR = 0.4f;
     rig->seconds(1);
-    float torque = rig->wheel[2]->motorTorque, steer = rig->wheel[0]->steerAngle, rpm = cc->carRpm;
+    float torque = rig->wheel[2]->motorTorque(), steer = rig->wheel[0]->steerAngle(), rpm = cc->carRpm();
     ASSERT_GT(torque, 0);
     cc->FinishDedect__OnFinishLine();
     EXPECT_TRUE(SaveData::IsGameCompleted);
-    EXPECT_EQ(cc->carRpm, 0);
+    EXPECT_EQ(cc->carRpm(), 0);
     rig->seconds(3);
-    for (rb::Wheel* w : rig->wheel) EXPECT_EQ(w->brakeTorque, 100 * kMaxBrake);
-    EXPECT_EQ(rig->wheel[2]->motorTorque, torque) << "motor torque keeps its last value";
-    EXPECT_EQ(rig->wheel[0]->steerAngle, steer);
-    EXPECT_EQ(cc->carRpm, 0) << "not updated while held";
+    for (rb::Wheel* w : rig->wheel) EXPECT_EQ(w->brakeTorque(), 100 * kMaxBrake);
+    EXPECT_EQ(rig->wheel[2]->motorTorque(), torque) << "motor torque keeps its last value";
+    EXPECT_EQ(rig->wheel[0]->steerAngle(), steer);
+    EXPECT_EQ(cc->carRpm(), 0) << "not updated while held";
     (void)rpm;
     EXPECT_LT(rig->body->velocity().length(), 0.05f) << "held still, engine pulling or not";
 }
@@ -185,18 +191,18 @@ TEST_F(Vehicle, InTheAirTheEngineFigureWindsDownFromItsLastValue) {
     start(controlledCar(), R"({"name": "Nothing"})", 50);
     rb::physics().setGravity({0, 0, 0});
     rig->body->setVelocity({0, 0, 5});
-    cc->carRpm = 3000;
+    CarControllerAccess::setCarRpm(*cc, 3000);
     const float k = rb::clamp01(1.5f * rb::time().fixedDeltaTime());
-    float prev = cc->carRpm;
+    float prev = cc->carRpm();
     for (int i = 0; i < 5; ++i) {
         rig->steps(1);
         float wheel = prev + (0 - prev) * k;
-        EXPECT_NEAR(cc->wheelRpm, wheel, 1e-2f);
-        EXPECT_NEAR(cc->carRpm, 100 * 5 + 0.25f * wheel, 1e-2f);
-        prev = cc->carRpm;
+        EXPECT_NEAR(cc->wheelRpm(), wheel, 1e-2f);
+        EXPECT_NEAR(cc->carRpm(), 100 * 5 + 0.25f * wheel, 1e-2f);
+        prev = cc->carRpm();
     }
     rig->steps(600);
-    EXPECT_NEAR(cc->carRpm, 100 * 5 / (1 - 0.25f * (1 - k)), 1.0f) << "decays to a floor, not to 0";
+    EXPECT_NEAR(cc->carRpm(), 100 * 5 / (1 - 0.25f * (1 - k)), 1.0f) << "decays to a floor, not to 0";
 }
 
 TEST_F(Vehicle, ExhibitDoesNothingAndStaysOnItsSpot) {
@@ -208,7 +214,7 @@ TEST_F(Vehicle, ExhibitDoesNothingAndStaysOnItsSpot) {
     rig->body->addForce({50000, 0, 50000});
     rig->seconds(2);
     rig->h->input().setAxisOverride("Vertical", 0);
-    for (rb::Wheel* w : rig->wheel) EXPECT_EQ(w->motorTorque, 0);
+    for (rb::Wheel* w : rig->wheel) EXPECT_EQ(w->motorTorque(), 0);
     EXPECT_FLOAT_EQ(rig->car->position().x, p0.x);
     EXPECT_FLOAT_EQ(rig->car->position().z, p0.z);
     EXPECT_LT(rig->car->position().y, p0.y) << "it settles on its springs";
@@ -219,14 +225,14 @@ TEST_F(Vehicle, InactiveKeepsLastInputsAndStillGetsTheBar) {
     relay.r.isRace = true;
     relay.r.LR = 1;
     rig->steps(20);
-    float torque = rig->wheel[2]->motorTorque, steer = rig->wheel[0]->steerAngle;
+    float torque = rig->wheel[2]->motorTorque(), steer = rig->wheel[0]->steerAngle();
     cc->Active(false);
     relay.r.isRace = false;
     relay.r.LR = 0;
     rig->steps(20);
-    EXPECT_EQ(rig->wheel[2]->motorTorque, torque);
-    EXPECT_EQ(rig->wheel[0]->steerAngle, steer);
-    EXPECT_FALSE(cc->vehicleIsActive);
+    EXPECT_EQ(rig->wheel[2]->motorTorque(), torque);
+    EXPECT_EQ(rig->wheel[0]->steerAngle(), steer);
+    EXPECT_FALSE(cc->vehicleIsActive());
 }
 
 TEST_F(Vehicle, SameInputsSameFinalState) {
@@ -240,7 +246,7 @@ TEST_F(Vehicle, SameInputsSameFinalState) {
         }
         rb::Vec3 p = rig->car->position(), v = rig->body->velocity();
         rb::Quat q = rig->car->rotation();
-        float s[] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w, v.x, v.y, v.z, cc->carRpm, cc->yAxis};
+        float s[] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w, v.x, v.y, v.z, cc->carRpm(), cc->yAxis()};
         std::printf("state:");
         for (float x : s) std::printf(" %.9g", x);
         std::printf("\n");

@@ -8,7 +8,7 @@
 #include "game/flow/SaveData.h"
 #include "game/vehicle/CarController.h"
 #include "game/vehicle/DriverInput.h"
-#include "tests/unit/wheel/wheel_rig.h"
+#include "tests/support/wheel_rig.h"
 
 namespace {
 
@@ -61,8 +61,10 @@ Figures tryVehicle(int index, float slopeDeg, bool drive) {
     f.mass = body->mass;
     relay.r.isBrake = slopeDeg != 0;
     h.frame(150);
+    EXPECT_EQ(cc->settings().validate(), "") << name;
     float load = 0;
-    for (const _Wheel& w : cc->wheels) {
+    for (const _Wheel& w : cc->wheels()) {
+        EXPECT_EQ(w.wc->settings().validate(), "") << name << " " << w.wc->node().name();
         EXPECT_TRUE(w.wc->isGrounded()) << name << " " << w.wc->node().name();
         EXPECT_FALSE(w.wc->isBottomedOut()) << name << " " << w.wc->node().name();
         load += w.wc->normalForce();
@@ -78,12 +80,12 @@ Figures tryVehicle(int index, float slopeDeg, bool drive) {
         relay.r.isBrake = false;
         relay.r.isRace = true;
         int steps = 0;
-        while (cc->velocity < 10 && steps < 60 * 20) {
+        while (cc->velocity() < 10 && steps < 60 * 20) {
             h.frame();
             ++steps;
         }
         f.accelTime = steps / 60.0f;
-        EXPECT_GE(cc->velocity, 10) << name << " reaches 10 m/s within 20 s";
+        EXPECT_GE(cc->velocity(), 10) << name << " reaches 10 m/s within 20 s";
         EXPECT_LT(std::fabs(car->position().x), 1.0f) << name << " runs straight";
     }
     DriverInput::current = nullptr;

@@ -10,7 +10,7 @@
 
 #include "runtime/core/log.h"
 #include "tests/support/harness.h"
-#include "tests/unit/wheel/wheel_rig.h"
+#include "tests/support/wheel_rig.h"
 
 namespace {
 
@@ -122,8 +122,8 @@ TEST(VehicleStability, SevenCarsCirclingOverHillsStayFinite) {
     }
     rig.steps(60);
     for (std::size_t i = 0; i < wheels.size(); ++i) {
-        wheels[i]->motorTorque = 150;
-        wheels[i]->steerAngle = i % 4 < 2 ? 0.25f * rb::kRad2Deg : 0;
+        wheels[i]->setMotorTorque(150);
+        wheels[i]->setSteerAngle(i % 4 < 2 ? 0.25f * rb::kRad2Deg : 0);
     }
     float maxSpin = 0;
     for (int s = 0; s < 1500; ++s) {
@@ -191,10 +191,10 @@ TEST(WheelStates, NonFiniteInputsAreIgnoredAndReportedOnce) {
     rb::Vec3 p0 = rig.car->position();
     const float nan = std::nanf(""), inf = INFINITY;
     for (int k = 0; k < 30; ++k) {
-        rig.wheel[0]->motorTorque = nan;
-        rig.wheel[1]->steerAngle = inf;
-        rig.wheel[2]->brakeTorque = nan;
-        rig.wheel[3]->motorTorque = -inf;
+        rig.wheel[0]->setMotorTorque(nan);
+        rig.wheel[1]->setSteerAngle(inf);
+        rig.wheel[2]->setBrakeTorque(nan);
+        rig.wheel[3]->setMotorTorque(-inf);
         rig.steps(1);
     }
     rb::setLogSink({});
@@ -205,8 +205,8 @@ TEST(WheelStates, NonFiniteInputsAreIgnoredAndReportedOnce) {
         EXPECT_TRUE(std::isfinite(w->normalForce()));
         EXPECT_TRUE(w->isGrounded());
     }
-    EXPECT_EQ(rig.wheel[0]->motorTorque, 0);
-    EXPECT_EQ(rig.wheel[1]->steerAngle, 0);
+    EXPECT_EQ(rig.wheel[0]->motorTorque(), 0);
+    EXPECT_EQ(rig.wheel[1]->steerAngle(), 0);
     EXPECT_EQ(lines.size(), 4u) << "one line per wheel, not one per step";
 }
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tests/unit/wheel/wheel_rig.h"
+#include "tests/support/wheel_rig.h"
 
 namespace {
 
@@ -150,7 +150,7 @@ TEST(WheelHold, SidewaysForceStaysSteadyParkedAndPressed) {
             ASSERT_NE(other, nullptr) << r.what;
             for (const char* n : {"FL", "FR", "RL", "RR"}) {
                 rb::Wheel* w = other->find(n)->get<rb::Wheel>();
-                w->brakeTorque = 3000;
+                w->setBrakeTorque(3000);
                 wheels[count++] = w;
             }
         }
@@ -290,7 +290,7 @@ float brakingDistance(float v0, float dt) {
     Rig rig(CarSpec{}, wheeltest::slopeGround(0, 0), {}, dt);
     rig.seconds(2);
     rig.body->setVelocity(rig.car->forward() * v0);
-    for (rb::Wheel* w : rig.wheel) w->brakeTorque = 1e5f;  // a hundred times a normal brake
+    for (rb::Wheel* w : rig.wheel) w->setBrakeTorque(1e5f);  // a hundred times a normal brake
     rb::Vec3 p0 = rig.car->position(), dir = rig.car->forward();
     float furthest = 0, minRpm = 0;
     for (int i = 0; i < static_cast<int>(15 / dt); ++i) {
@@ -412,11 +412,12 @@ TEST(WheelStates, RadiusChangeAndRestartRecomputeTheWheel) {
     rig.seconds(2);
     EXPECT_NEAR(rig.car->position().y - y0, 0.15f, 0.01f);
     // Nonsense settings are fixed with a message, never kept.
-    w.radius = -1;
-    w.springMaxLength = std::nanf("");
-    w.resetSettings();
-    EXPECT_GT(w.radius, 0);
-    EXPECT_GT(w.springMaxLength, 0);
+    rb::WheelSettings bad = w.settings();
+    bad.radius = -1;
+    bad.springMaxLength = std::nanf("");
+    w.setSettings(bad);
+    EXPECT_EQ(w.radius(), rb::WheelSettings{}.radius);
+    EXPECT_EQ(w.springMaxLength(), rb::WheelSettings{}.springMaxLength);
 }
 
 // ---- repeatability ----

@@ -88,9 +88,9 @@ public:
     void steps(int n) { h->frame(n); }
     void seconds(float s) { steps(static_cast<int>(std::lround(s / rb::time().fixedDeltaTime()))); }
     float forwardSpeed() const { return rb::dot(body->velocity(), car->forward()); }
-    void torque(float t) { for (rb::Wheel* w : wheel) w->motorTorque = t; }
-    void brake(float t) { for (rb::Wheel* w : wheel) w->brakeTorque = t; }
-    void steer(float deg) { wheel[0]->steerAngle = wheel[1]->steerAngle = deg; }
+    void torque(float t) { for (rb::Wheel* w : wheel) w->setMotorTorque(t); }
+    void brake(float t) { for (rb::Wheel* w : wheel) w->setBrakeTorque(t); }
+    void steer(float deg) { wheel[0]->setSteerAngle(deg), wheel[1]->setSteerAngle(deg); }
 
     std::unique_ptr<rbtest::Harness> h;
     bool ok = false;

@@ -1,0 +1,124 @@
+#pragma once
+// The physics bench's world: n cars on four wheels each, spread along a 257 x 257
+// heightfield of gentle hills, all driven on the same steady throttle and lock. The
+// bench times it; the golden-hash test steps it and hashes where everything ends up, so
+// a change of behaviour anywhere under the wheels shows as a change of hash.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/wheel_physics.h"
+#include "runtime/physics/physics_world.h"
+#include "runtime/runtime.h"
+
+namespace rbphys {
+
+namespace fs = std::filesystem;
+constexpr float kDt = 1.0f / 60.0f;
+constexpr float kRadius = 0.35f, kTravel = 0.3f, kTorque = 150, kSteer = 0.25f;  // steer in radians
+inline const rb::Vec3 kMounts[4] = {{-0.8f, 0, 1.3f}, {0.8f, 0, 1.3f}, {-0.8f, 0, -1.3f}, {0.8f, 0, -1.3f}};
+
+inline float terrainHeight(int i, int j) {  // 0..1
+    return 0.5f + 0.2f * std::sin(i * 0.09f) * std::cos(j * 0.07f) + 0.05f * std::sin(i * 0.31f + j * 0.23f);
+}
+
+inline std::string carJson(bool wheels) {
+    std::ostringstream o;
+    o << R"({"name": "Car", "components": [{"type": "RigidBody", "mass": 1500, "drag": 0.3}], "children": [)"
+      << R"({"name": "bodycollider", "position": [0, 0.45, 0.3], "components": [{"type": "BoxCollider", "size": [1.8, 0.5, 3.6]}]})";
+    if (wheels)
+        for (int w = 0; w < 4; ++w)
+            o << R"(, {"name": "W)" << w << R"(", "position": [)" << kMounts[w].x << ", 0, " << kMounts[w].z
+              << R"(], "components": [{"type": "Wheel", "radius": 0.35, "springMaxLength": 0.3, "springMaxForce": 9000, "damper": 2400, "reboundDamper": 3000}]})";
+    o << "]}";
+    return o.str();
+}
+
+// A content folder with the terrain and n cars; removed with the object.
+struct Scene {
+    fs::path dir;
+    Scene(int cars, bool wheels) {
+        dir = fs::temp_directory_path() / ("rb-physics-scene-" + std::to_string(::getpid()));
+        fs::create_directories(dir / "scenes");
+        fs::create_directories(dir / "templates");
+        fs::create_directories(dir / "data");
+        std::ofstream(dir / "scenes/build.json") << R"({"scenes": ["scenes/b.json"]})";
+        std::ofstream(dir / "templates/car.json") << carJson(wheels);
+        std::ostringstream s;
+        s << R"({"name": "B", "nodes": [{"name": "Terrain", "components": [{"type": "TerrainCollider", "columns": 257, "rows": 257, "size": [256, 20, 256], "heights": [)";
+        for (int j = 0; j < 257; ++j)
+            for (int i = 0; i < 257; ++i) s << (i || j ? "," : "") << terrainHeight(i, j);
+        s << "]}]}";
+        for (int c = 0; c < cars; ++c) {
+            float x = -60.0f + 20.0f * c, z = -40;
+            int i = static_cast<int>(std::lround(x + 128)), j = static_cast<int>(std::lround(z + 128));
+            float y = terrainHeight(i, j) * 20 + 1.2f;
+            s << R"(, {"name": "Car)" << c << R"(", "template": "templates/car.json", "position": [)" << x << ", " << y
+              << ", " << z << "]}";
+        }
+        s << "]}";
+        std::ofstream(dir / "scenes/b.json") << s.str();
+    }
+    ~Scene() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+};
+
+// The scene running: its bodies and (with wheels) their wheels, four per car in mount
+// order. Exits with a message when the runtime cannot start: nothing can be measured.
+class World {
+public:
+    World(int cars, bool wheels) : scene_(cars, wheels) {
+        rb::RuntimeOptions o;
+        o.contentDir = scene_.dir.string();
+        o.dataDir = (scene_.dir / "data").string();
+        std::string err;
+        rt_ = rb::Runtime::create(o, err);
+        std::vector<rb::LoadError> errors;
+        if (!rt_ || !rt_->engine().start(errors)) {
+            std::fprintf(stderr, "physics scene: cannot start: %s\n", err.c_str());
+            for (auto& e : errors) std::fprintf(stderr, "%s\n", e.str().c_str());
+            std::exit(1);
+        }
+        ps_ = rb::PhysicsSystem::current();
+        for (int c = 0; c < cars; ++c) {
+            rb::Node* car = rb::findNode("/Car" + std::to_string(c));
+            bodies_.push_back(car->get<rb::RigidBody>());
+            if (wheels)
+                for (int w = 0; w < 4; ++w) wheels_.push_back(car->find("W" + std::to_string(w))->get<rb::Wheel>());
+        }
+    }
+
+    // Steady drive on a steady lock on our wheels (the front pair steers), so each car
+    // circles over the hills (drag holds it near 4 m/s) and stays on the terrain.
+    void driveWheels() {
+        for (std::size_t i = 0; i < wheels_.size(); ++i) {
+            wheels_[i]->setMotorTorque(kTorque);
+            wheels_[i]->setSteerAngle(i % 4 < 2 ? kSteer * rb::kRad2Deg : 0);
+        }
+    }
+    void physicsStep() { ps_->physicsStep(kDt); }
+
+    rb::PhysicsSystem& physics() { return *ps_; }
+    const std::vector<rb::RigidBody*>& bodies() const { return bodies_; }
+    const std::vector<rb::Wheel*>& wheels() const { return wheels_; }
+
+private:
+    Scene scene_;
+    std::unique_ptr<rb::Runtime> rt_;
+    rb::PhysicsSystem* ps_ = nullptr;
+    std::vector<rb::RigidBody*> bodies_;
+    std::vector<rb::Wheel*> wheels_;
+};
+
+}  // namespace rbphys
