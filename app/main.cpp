@@ -21,10 +21,13 @@
 #include "runtime/render/window.h"
 #include "runtime/core/validate.h"
 #include "runtime/runtime.h"
+#include "runtime/store/data_dir.h"
 #include "runtime/services/ads/ads_system.h"
 #include "runtime/services/script.h"
 
 namespace {
+
+constexpr int kLogRunsKept = 3;  // ridgeback.log and ridgeback.1.log .. ridgeback.3.log
 
 const char* kUsage =
     "usage: ridgeback [options]\n"
@@ -261,7 +264,10 @@ int main(int argc, char** argv) {
 
     rb::RuntimeOptions opt;
     opt.contentDir = a.contentDir;
-    opt.dataDir = a.dataDir;
+    opt.dataDir = rb::resolveDataDir(a.dataDir);
+    // The last few runs' logs stay in the data folder for a bug report.
+    if (std::string logErr; !rb::openLogFile(opt.dataDir, kLogRunsKept, logErr))
+        std::fprintf(stderr, "ridgeback: %s; logging to the console only\n", logErr.c_str());
     opt.headless = a.headless;
     opt.seed = a.seed;
     SceneList sceneList;

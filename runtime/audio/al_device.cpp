@@ -4,15 +4,34 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 namespace rb {
+
+namespace {
+
+// On a machine without a sound card the ALSA and OSS back ends only print errors to the
+// console before the game falls back to rendering into memory; leave them out there.
+// A player's own OpenAL settings (ALSOFT_DRIVERS, ALSOFT_CONF) always win.
+void skipMissingSoundCards() {
+    if (std::getenv("ALSOFT_DRIVERS") || std::getenv("ALSOFT_CONF")) return;
+    std::ifstream cards("/proc/asound/cards");
+    std::string first;
+    if (cards && std::getline(cards, first) && first.find("no soundcards") == std::string::npos) return;
+    setenv("ALSOFT_DRIVERS", "-alsa,-oss", 0);
+}
+
+}  // namespace
 
 AlDevice::~AlDevice() { close(); }
 
 void AlDevice::open(const AudioDeviceOptions& opt, std::string& note) {
     close();
     if (opt.preferDevice) {
+        skipMissingSoundCards();
         if (ALCdevice* d = alcOpenDevice(nullptr)) {
             if (ALCcontext* c = alcCreateContext(d, nullptr); c && alcMakeContextCurrent(c)) {
                 device_ = d;

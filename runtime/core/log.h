@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "platform/engine/app.h"
@@ -12,5 +13,10 @@ LogLevel logLevel();
 bool parseLogLevel(std::string_view s, LogLevel& out);
 // Receives every line (tests capture debug lines through it).
 void setLogSink(LogSink s);
+// Also writes every line at or above the level, with its UTC time, to dir/ridgeback.log,
+// after moving the previous runs' files along (ridgeback.1.log ... ridgeback.<keep>.log).
+// False with the reason when the file cannot be opened; logging to stderr goes on.
+bool openLogFile(const std::string& dir, int keep, std::string& error);
+void closeLogFile();
 
 }  // namespace rb
