@@ -15,6 +15,7 @@
 #include "game/menu/PanelSwitch.h"
 #include "game/menu/garageOrbit.h"
 #include "game/menu/menu_probes.h"
+#include "game/rewards/oneDayReward.h"
 #include "game/vehicle/CarController.h"
 #include "game/vehicle/RunningGear.h"
 #include "platform/engine.h"
@@ -43,4 +44,5 @@ void registerGameTypes() {
     rb::registerComponent<CameraShake>("CameraShake");
     registerGameplayProbes();
     rb::registerComponent<AdsManager>("AdsManager");
+    rb::registerComponent<oneDayReward>("oneDayReward");
 }
