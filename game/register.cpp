@@ -15,6 +15,7 @@
 #include "game/menu/PanelSwitch.h"
 #include "game/menu/garageOrbit.h"
 #include "game/menu/menu_probes.h"
+#include "game/rewards/ShareApp.h"
 #include "game/rewards/oneDayReward.h"
 #include "game/vehicle/CarController.h"
 #include "game/vehicle/RunningGear.h"
@@ -45,4 +46,5 @@ void registerGameTypes() {
     registerGameplayProbes();
     rb::registerComponent<AdsManager>("AdsManager");
     rb::registerComponent<oneDayReward>("oneDayReward");
+    rb::registerComponent<ShareApp>("ShareApp");
 }
