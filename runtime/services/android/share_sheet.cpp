@@ -90,7 +90,8 @@ void ShareSheet::build() {
     image(*scrim, kScrim, true);
 
     panel_ = make(*root_, "Sheet");
-    place(rt(*panel_), {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 0}, {1500, 760});
+    // Clear of the bottom banner slot (50 dp), so an ad never hides the buttons.
+    place(rt(*panel_), {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 120}, {1500, 760});
     image(*panel_, kSheet, true);
 
     Node* title = make(*panel_, "Title");
