@@ -15,6 +15,7 @@
 #include "game/menu/PanelSwitch.h"
 #include "game/menu/garageOrbit.h"
 #include "game/menu/menu_probes.h"
+#include "game/rewards/InHouse_Ads.h"
 #include "game/rewards/ShareApp.h"
 #include "game/rewards/oneDayReward.h"
 #include "game/vehicle/CarController.h"
@@ -47,4 +48,5 @@ void registerGameTypes() {
     rb::registerComponent<AdsManager>("AdsManager");
     rb::registerComponent<oneDayReward>("oneDayReward");
     rb::registerComponent<ShareApp>("ShareApp");
+    rb::registerComponent<InHouse_Ads>("InHouse_Ads");
 }

@@ -124,6 +124,7 @@ def main_panel():
         button("RateButton", "RATE US", (420, -140), on_click=[menu("rateReward")], children=[coin_marker("RateCoin")]),
         button("MoreGamesButton", "MORE GAMES", (-210, -290), on_click=[menu("MoreGames")]),
         button("QuitButton", "QUIT", (210, -290), on_click=[menu("Back")], color=BAD),
+        promo_tile(),
     ], active=True, color=[0.0, 0.0, 0.0, 0.35])
 
 
@@ -292,6 +293,28 @@ def daily_reward_panels():
         button("OkButton", "OK", (0, -120), (300, 110), [menu("Back")], GOOD),
     ], color=SCRIM)
     return [daily, claim]
+
+
+# Our other games, each picture with its store page (pictures by tools/promogen).
+PROMOS = [
+    ("lantern_harbor", "com.ridgeback.lanternharbor"),
+    ("dune_couriers", "com.ridgeback.dunecouriers"),
+    ("fjord_ferry", "com.ridgeback.fjordferry"),
+    ("pebble_pilots", "com.ridgeback.pebblepilots"),
+]
+
+
+def promo_tile():
+    # Bottom right of the main panel, clear of its buttons; InHouse_Ads picks the picture.
+    path = "/Canvas/menu_panel/PromoTile"
+    return node("PromoTile", [
+        rect((-30, 30), (432, 180), (1, 0), pivot=(1, 0)),
+        image([1, 1, 1, 1]),
+        {"type": "Button", "interactable": True, "onClick": [call(path, "OnAdClick", component="InHouse_Ads")]},
+        {"type": "InHouse_Ads", "AdImage": path + ":Image",
+         "AdsSprites": ["textures/promo/%s.png" % f for f, _ in PROMOS],
+         "AdsURL": ["https://store.ridgeback.example/apps/details?id=" + p for _, p in PROMOS]},
+    ])
 
 
 def rewards_node():
