@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "game/flow/SaveData.h"
+#include "game/menu/MainMenu.h"
 #include "game/rewards/DateTimeExtension.h"
 #include "game/rewards/oneDayReward.h"
 #include "platform/engine/store.h"
@@ -163,6 +164,61 @@ TEST(DateTimeText, WrittenFormReadsBackInEveryForm) {
         LocalDateTime got = 0;
         EXPECT_FALSE(DateTimeExtension::parse(f, got)) << f;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The daily panel of the real menu, with the test's clock.
+class DailyMenu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_base = DateTimeExtension::fromCivil(2026, 12, 24, 10, 0, 0) + 400;
+        g_jump = 0;
+        DateTimeExtension::setClock(testClock);
+        MainMenu::isLevelReward = false;
+        ASSERT_TRUE(h.start(0));
+        ASSERT_TRUE(h.until([] { return rb::scenes().activeName() == "MainMenu"; }, 20));
+        h.frame();
+        ASSERT_TRUE(h.press("/Canvas/menu_panel/MoreCoinsButton"));
+        h.frame();
+    }
+    void TearDown() override { DateTimeExtension::setClock(nullptr); }
+    rbtest::Harness h;
+};
+
+constexpr const char* kBadge = "/Canvas/moreCoins/DailyRewardButton/DayCoin";
+constexpr const char* kTimer = "/Canvas/dailyReward_panel/Timer";
+
+TEST_F(DailyMenu, BadgeShowsWhileTheRewardIsDueAndThePanelCollects) {
+    EXPECT_TRUE(h.active(kBadge));
+    ASSERT_TRUE(h.press("/Canvas/moreCoins/DailyRewardButton"));
+    h.frame();
+    EXPECT_EQ(h.text(kTimer), "Collect Reward!!");
+    ASSERT_TRUE(h.press("/Canvas/dailyReward_panel/CollectButton"));
+    h.frame();
+    EXPECT_TRUE(h.active("/Canvas/dailyRewardReward_panel")) << "the claim popup";
+    EXPECT_EQ(h.text("/Canvas/CoinBar/coinText"), "500");
+    EXPECT_EQ(h.text(kTimer), "23:59:59");
+    EXPECT_FALSE(h.active(kBadge));
+    // Back: the popup, then the daily panel back to the free coins panel beneath it.
+    MainMenu::_instance->Back();
+    MainMenu::_instance->Back();
+    h.frame();
+    EXPECT_FALSE(h.active("/Canvas/dailyReward_panel"));
+    EXPECT_TRUE(h.active("/Canvas/moreCoins"));
+
+    // The wait runs out with the panel closed: the badge is back, and the panel, opened
+    // again, offers the reward.
+    g_jump = 24 * kHour;
+    h.seconds(2.1);
+    EXPECT_TRUE(h.active(kBadge));
+    ASSERT_TRUE(h.press("/Canvas/moreCoins/DailyRewardButton"));
+    h.frame();
+    EXPECT_EQ(h.text(kTimer), "Collect Reward!!");
+    ASSERT_TRUE(h.press("/Canvas/dailyReward_panel/CollectButton"));
+    EXPECT_EQ(SaveData::CASH(), 1000);
 }
 
 }  // namespace
