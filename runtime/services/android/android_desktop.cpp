@@ -156,6 +156,7 @@ const InstalledApp* AndroidDesktop::sheetApp() const {
 
 void AndroidDesktop::startActivity(const Intent& intent) {
     last_ = std::make_unique<Intent>(intent);
+    ++starts_;
     if (intent.getAction() != Intent::ACTION_CHOOSER || !intent.chooserTarget()) {
         logInfo("android", "intent " + intent.getAction() + " recorded; nothing on the desktop handles it");
         return;

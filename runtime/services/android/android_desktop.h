@@ -69,6 +69,8 @@ public:
     // The last intent started, and the chooser around it (null before any).
     const Intent* lastIntent() const { return last_ ? last_.get() : nullptr; }
     const InstalledApp* sheetApp() const;  // the app the sheet offers, or null
+    // Activities started so far.
+    int startCount() const { return starts_; }
     // What "Copy" put on the clipboard last.
     const std::string& copied() const { return copied_; }
     // {"sheet":..,"intent":{..},"copied":..} for the "share" probe.
@@ -84,6 +86,7 @@ private:
     bool sheetOpen_ = false;
     bool blocking_ = false;
     std::unique_ptr<Intent> last_;
+    int starts_ = 0;
     std::string copied_;
     std::unique_ptr<ShareSheet> sheet_;
 };

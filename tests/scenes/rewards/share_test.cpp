@@ -50,6 +50,7 @@ TEST_F(Share, FirstReturnPaysOnceAndHidesTheBadge) {
     ASSERT_TRUE(pressShare());
     EXPECT_TRUE(pressShare()) << "the button stays pressable";  // but starts nothing more
     EXPECT_TRUE(android->sheetOpen());
+    EXPECT_EQ(android->startCount(), 1) << "two quick presses start one share";
     EXPECT_TRUE(share->isProcessing);
     EXPECT_FALSE(rb::app().focused()) << "the sheet in front takes the focus";
     h.frame(10);
@@ -79,6 +80,7 @@ TEST_F(Share, FirstReturnPaysOnceAndHidesTheBadge) {
 
     ASSERT_TRUE(pressShare());
     EXPECT_TRUE(android->sheetOpen()) << "sharing again still works";
+    EXPECT_EQ(android->startCount(), 2);
     cancelAndReturn();
     EXPECT_EQ(SaveData::CASH(), 500) << "the reward is paid once";
 }
