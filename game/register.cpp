@@ -16,6 +16,9 @@
 #include "game/menu/PanelSwitch.h"
 #include "game/menu/garageOrbit.h"
 #include "game/menu/menu_probes.h"
+#include "game/rewards/InHouse_Ads.h"
+#include "game/rewards/ShareApp.h"
+#include "game/rewards/oneDayReward.h"
 #include "game/vehicle/CarController.h"
 #include "game/vehicle/RunningGear.h"
 #include "platform/engine.h"
@@ -45,4 +48,7 @@ void registerGameTypes() {
     rb::registerComponent<CameraShake>("CameraShake");
     registerGameplayProbes();
     rb::registerComponent<AdsManager>("AdsManager");
+    rb::registerComponent<oneDayReward>("oneDayReward");
+    rb::registerComponent<ShareApp>("ShareApp");
+    rb::registerComponent<InHouse_Ads>("InHouse_Ads");
 }

@@ -3,6 +3,7 @@
 #include "runtime/input/input_state.h"
 #include "runtime/services/ads/ads_system.h"
 #include "runtime/services/analytics/analytics_log.h"
+#include "runtime/services/android/android_desktop.h"
 #include "runtime/services/links.h"
 #include "runtime/render/registry.h"
 #include "runtime/render/render_system.h"
@@ -44,6 +45,7 @@ void registerRuntimeTypes() {
 #endif
     registerAdTypes();
     registerAdScriptVerbs();
+    registerAndroidScriptVerbs();
 #ifdef RB_WITH_rb_packages
     registerPackageTypes();
 #endif
@@ -93,6 +95,12 @@ std::unique_ptr<Runtime> Runtime::create(const RuntimeOptions& opt, std::string&
     auto ads = std::make_unique<AdsSystem>(std::move(adsConfig), std::move(adsErrors), cfg.seed, cfg.headless);
     setActiveAds(ads.get());
     rt->engine_->addSystem(std::move(ads));
+    // Android services: content/config/android.json lists the installed packages.
+    std::vector<LoadError> androidErrors;
+    auto android = std::make_unique<AndroidDesktop>(loadContentAndroidConfig(cfg.contentDir, androidErrors), cfg.headless);
+    for (const LoadError& e : androidErrors) logError("android", e.str());
+    setActiveAndroid(android.get());
+    rt->engine_->addSystem(std::move(android));
     auto analytics = std::make_unique<AnalyticsLog>(cfg.dataDir);
     setActiveAnalytics(analytics.get());
     rt->engine_->addSystem(std::move(analytics));

@@ -2,11 +2,14 @@
 
 #include <charconv>
 #include <climits>
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
 #include "game/ads/AdsManager.h"
 #include "game/flow/SaveData.h"
+#include "game/rewards/DateTimeExtension.h"
+#include "game/rewards/RewardPay.h"
 #include "game/vehicle/CarController.h"
 
 namespace {
@@ -15,12 +18,6 @@ constexpr float kSilent = -80;  // dB of a muted channel
 constexpr float kAudible = 0;
 
 AdsManager* ads() { return AdsManager::Instance; }
-
-int addCoins(int balance, int amount) {
-    // A stored balance near the limit must not wrap round to a debt.
-    long long sum = static_cast<long long>(balance) + amount;
-    return sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
-}
 
 bool parseIndex(std::string_view s, int& out) {
     if (s.empty()) return false;
@@ -75,6 +72,7 @@ void MainMenu::onStart() {
 
     if (st.getInt("rewardRate", 0) == 1) setActive(rateRewardCoin, false);
     if (st.getInt("share", 0) == 1) setActive(shareRewardCoin, false);
+    refreshDayRewardCoin();
     markControlScheme();
 
     if (auto* a = ads()) {
@@ -293,12 +291,17 @@ void MainMenu::rateReward() {
 }
 
 void MainMenu::GetrateReward() {
-    rb::Store& st = rb::store();
-    if (st.getInt("rewardRate", 0) != 0) return;
-    // Marked paid before the coins are written, so the coins' flush carries the mark too.
-    st.setInt("rewardRate", 1);
-    SaveData::CASH(addCoins(SaveData::CASH(), 500));
-    setActive(rateRewardCoin, false);
+    // The mark and the coins commit together.
+    if (rewards::payOnce("rewardRate", 500)) setActive(rateRewardCoin, false);
+}
+
+void MainMenu::refreshDayRewardCoin() {
+    if (!dayRewardCoin) return;
+    const std::int64_t left = DateTimeExtension::GetSavedDate("SavedDate") - DateTimeExtension::now();
+    setActive(dayRewardCoin, left <= 0);
+    cancelInvoke("refreshDayRewardCoin");
+    // A wait of the whole clock range would overflow the delay: a day at a time is plenty.
+    if (left > 0) invoke("refreshDayRewardCoin", static_cast<float>(std::min<std::int64_t>(left, 86'400'000)) / 1000.0f + 0.05f);
 }
 
 // ---- ads ----
@@ -493,6 +496,7 @@ void MainMenu::describe(rb::TypeBuilder<MainMenu>& t) {
     t.op("ShowLargeBanner", &MainMenu::ShowLargeBanner);
     t.op("Delaybanner", &MainMenu::Delaybanner);
     t.op("banner", &MainMenu::banner);
+    t.op("refreshDayRewardCoin", &MainMenu::refreshDayRewardCoin);
     t.op("_change_scene", &MainMenu::_change_scene);
     t.op("LoadScene", &MainMenu::LoadScene);
     t.op("_change_sceneAsync", &MainMenu::startChangeSceneAsync);

@@ -66,7 +66,7 @@ public:
 
     rb::Node* rateRewardCoin = nullptr;
     rb::Node* shareRewardCoin = nullptr;
-    rb::Node* dayRewardCoin = nullptr;         ///< held for the scene
+    rb::Node* dayRewardCoin = nullptr;         ///< shown while the daily reward is due
 
     // Survives scene loads: a rewarded video granted one play of the chosen level.
     static inline bool isLevelReward = false;
@@ -94,6 +94,10 @@ public:
     void ShowLargeBanner(bool value);
     void Delaybanner();
     void banner();  ///< what Delaybanner runs: the top banner again
+
+    // Shows dayRewardCoin exactly while the daily reward is due, and looks again when a
+    // running wait ends (the daily panel need not be open).
+    void refreshDayRewardCoin();
 
     // Leaving for the gameplay scene.
     void _change_scene();

@@ -2,6 +2,7 @@
 // Persistent key-value store: typed entries addressed by a text key.
 // Writes are visible to reads at once; flush() makes them durable. The runtime also
 // commits pending writes on focus loss and at a normal exit.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,14 @@ public:
 
     // Commits every pending write durably.
     virtual void flush() = 0;
+
+    // Runs body and commits every write it made as one durable step: a process killed at
+    // any moment leaves all of them or none. A flush() inside body waits for the end of
+    // the outermost transaction; a transaction inside another joins it. If body throws,
+    // its writes are undone (writes from before it are kept) and the exception goes on.
+    // False when the commit failed: the writes were rolled back, or, with the file busy,
+    // are still pending together for the next flush.
+    virtual bool transaction(const std::function<void()>& body) = 0;
 };
 
 // The store of the running game.

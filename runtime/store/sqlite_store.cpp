@@ -25,6 +25,9 @@ constexpr const char* kSql[] = {
     "DELETE FROM entries WHERE key = ?1",
     "BEGIN IMMEDIATE",
     "COMMIT",
+    "SAVEPOINT rb_batch",
+    "RELEASE rb_batch",
+    "ROLLBACK TO rb_batch",
 };
 
 // Resets a statement when the call that used it returns, so no bound view outlives the
@@ -208,10 +211,46 @@ void SqliteStore::deleteKey(std::string_view key) {
 
 void SqliteStore::flush() { commitPending(); }
 
+bool SqliteStore::transaction(const std::function<void()>& body) {
+    if (batchDepth_ > 0) {  // joins the outer one, which commits
+        ++batchDepth_;
+        struct Leave { int& d; ~Leave() { --d; } } leave{batchDepth_};
+        body();
+        return true;
+    }
+    auto step = [this](Statement st) {
+        const InUse use{stmt_[st]};
+        return sqlite3_step(stmt_[st]) == SQLITE_DONE;
+    };
+    // The savepoint sits inside the write transaction, so undoing the body never undoes
+    // writes made before it.
+    if (!beginIfNeeded() || !step(kSavepoint)) {
+        std::fprintf(stderr, "store: cannot start a transaction in %s: %s\n", path_.c_str(), sqlite3_errmsg(db_));
+        return false;
+    }
+    batchDepth_ = 1;
+    try {
+        body();
+    } catch (...) {
+        batchDepth_ = 0;
+        if (!step(kRollbackTo) || !step(kRelease))
+            std::fprintf(stderr, "store: undoing a failed transaction in %s failed: %s\n", path_.c_str(),
+                         sqlite3_errmsg(db_));
+        throw;
+    }
+    batchDepth_ = 0;
+    if (!step(kRelease)) {
+        std::fprintf(stderr, "store: closing a transaction in %s failed: %s\n", path_.c_str(), sqlite3_errmsg(db_));
+        return false;
+    }
+    return commitPending();
+}
+
 bool SqliteStore::hasPendingWrites() const { return !sqlite3_get_autocommit(db_); }
 
 bool SqliteStore::commitPending() {
     if (!stmt_[kCommit] || !hasPendingWrites()) return true;
+    if (batchDepth_ > 0) return true;  // the running transaction commits at its end
     const InUse use{stmt_[kCommit]};
     if (sqlite3_step(stmt_[kCommit]) == SQLITE_DONE) return true;
     // A busy commit leaves the transaction open for the next try; any other failure has

@@ -6,7 +6,11 @@
 // nothing after it. The runtime calls commitPending() on focus loss; the destructor calls
 // it at a normal exit. All calls come from the main thread.
 //
+// transaction() marks its writes with a savepoint inside that same open transaction and
+// commits at its end, so the writes before it are never rolled back with its own.
+//
 // A file that is not a readable store is moved aside, never overwritten: see open().
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,6 +50,7 @@ public:
     void deleteKey(std::string_view key) override;
 
     void flush() override;
+    bool transaction(const std::function<void()>& body) override;
 
     // Commits writes made since the last commit; the runtime calls it on focus loss.
     // False if the commit failed (reported on stderr; a busy file keeps the writes
@@ -56,7 +61,10 @@ public:
     const std::string& path() const { return path_; }
 
 private:
-    enum Statement { kSelect, kUpsert, kHas, kDelete, kBegin, kCommit, kStatementCount };
+    enum Statement {
+        kSelect, kUpsert, kHas, kDelete, kBegin, kCommit, kSavepoint, kRelease, kRollbackTo,
+        kStatementCount
+    };
 
     SqliteStore(sqlite3* db, std::string path);
     bool prepareAll(std::string* error);
@@ -72,6 +80,7 @@ private:
     sqlite3* db_;
     std::string path_;
     sqlite3_stmt* stmt_[kStatementCount] = {};
+    int batchDepth_ = 0;  // transactions running; commits wait until it is 0
 };
 
 }  // namespace rb

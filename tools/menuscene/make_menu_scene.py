@@ -85,6 +85,7 @@ def main_panel():
         button("RateButton", "RATE US", (420, -140), on_click=[menu("rateReward")], children=[coin_marker("RateCoin")]),
         button("MoreGamesButton", "MORE GAMES", (-210, -290), on_click=[menu("MoreGames")]),
         button("QuitButton", "QUIT", (210, -290), on_click=[menu("Back")], color=BAD),
+        promo_tile(),
     ], active=True, color=[0.0, 0.0, 0.0, 0.35])
 
 
@@ -222,21 +223,69 @@ def more_coins():
         button("VideoButton", "WATCH VIDEO  +250", (0, 60), (640, 150), [menu("RewardedAd", 2)], GOOD, font=48),
         button("DailyRewardButton", "DAILY REWARD", (-330, -140), (480, 120), [show("/Canvas/dailyReward_panel")],
                children=[coin_marker("DayCoin")]),
-        button("ShareButton", "SHARE", (330, -140), (480, 120), None, children=[coin_marker("ShareCoin")]),
+        share_button(),
     ])
+
+
+# ---- rewards: daily reward, share, cross-promotion ----
+
+DAILY = "/Canvas/dailyReward_panel/"
+# The game's own store pages, the links in the share invitation.
+ANDROID_STORE = "https://store.ridgeback.example/apps/details?id=com.ridgeback.offroad"
+IOS_STORE = "itms-apps://store.ridgeback.example/app/id1480000000"
+
+
+def share_button():
+    # ShareApp (on the Rewards node) adds its own press listener on the first frame.
+    return button("ShareButton", "SHARE", (330, -140), (480, 120), None, children=[coin_marker("ShareCoin")])
 
 
 def daily_reward_panels():
-    # Placeholders until the daily reward lands: open and close through Back only.
     daily = panel("dailyReward_panel", [
         title("DAILY REWARD"), back_button(),
-        node("Note", [rect((0, 0), (1200, 100)), text("COME BACK EVERY DAY FOR COINS", 44)]),
+        node("Note", [rect((0, 170), (1200, 80)), text("COME BACK EVERY DAY FOR 500 COINS", 44)]),
+        node("Timer", [rect((0, 40), (900, 120)), text("", 72, ACCENT, bold=True)]),
+        button("CollectButton", "COLLECT  +500", (0, -140), (560, 140),
+               [call("/Rewards", "GetReward", component="oneDayReward"), show("/Canvas/dailyRewardReward_panel")],
+               GOOD, font=52),
     ])
     claim = panel("dailyRewardReward_panel", [
-        node("Note", [rect((0, 40), (1000, 100)), text("REWARD CLAIMED", 56, ACCENT, bold=True)]),
+        node("Note", [rect((0, 40), (1000, 100)), text("+500 COINS", 72, ACCENT, bold=True)]),
         button("OkButton", "OK", (0, -120), (300, 110), [menu("Back")], GOOD),
     ], color=SCRIM)
     return [daily, claim]
+
+
+# Our other games, each picture with its store page (pictures by tools/promogen).
+PROMOS = [
+    ("lantern_harbor", "com.ridgeback.lanternharbor"),
+    ("dune_couriers", "com.ridgeback.dunecouriers"),
+    ("fjord_ferry", "com.ridgeback.fjordferry"),
+    ("pebble_pilots", "com.ridgeback.pebblepilots"),
+]
+
+
+def promo_tile():
+    # Bottom right of the main panel, clear of its buttons; InHouse_Ads picks the picture.
+    path = "/Canvas/menu_panel/PromoTile"
+    return node("PromoTile", [
+        rect((-30, 30), (432, 180), (1, 0), pivot=(1, 0)),
+        image([1, 1, 1, 1]),
+        {"type": "Button", "interactable": True, "onClick": [call(path, "OnAdClick", component="InHouse_Ads")]},
+        {"type": "InHouse_Ads", "AdImage": path + ":Image",
+         "AdsSprites": ["textures/promo/%s.png" % f for f, _ in PROMOS],
+         "AdsURL": ["https://store.ridgeback.example/apps/details?id=" + p for _, p in PROMOS]},
+    ])
+
+
+def rewards_node():
+    # The daily countdown runs from the menu's start, so the panel shows it as soon as it
+    # opens; the share listener is on the button from the first frame.
+    return node("Rewards", [
+        {"type": "oneDayReward", "txt_timer": DAILY + "Timer:Text", "RewardButton": DAILY + "CollectButton"},
+        {"type": "ShareApp", "shareButton": "/Canvas/moreCoins/ShareButton:Button", "giveReward": True,
+         "packageName": "com.whatsapp", "androidStoreUrl": ANDROID_STORE, "iosStoreUrl": IOS_STORE},
+    ])
 
 
 def not_enough_coins():
@@ -362,6 +411,7 @@ def scene(levels, vehicle_list):
             ]},
             showroom,
             {"name": "Menu", "components": [controller]},
+            rewards_node(),
             node("Canvas", [{"type": "Canvas"}], canvas_children),
         ],
     }

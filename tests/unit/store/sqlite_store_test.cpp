@@ -13,6 +13,7 @@
 #include <random>
 #include <regex>
 #include <set>
+#include <stdexcept>
 #include <variant>
 #include <vector>
 
@@ -200,6 +201,86 @@ TEST_F(StoreTest, KilledProcessKeepsExactlyWhatWasFlushed) {
         EXPECT_EQ(s->hasKey("cash"), c.after.has_value());
         EXPECT_EQ(s->getInt("cash", -1), c.after.value_or(-1));
     }
+}
+
+// A child that runs work on a fresh store and then SIGKILLs itself wherever work says
+// (die() may be called inside a transaction). True if it died by that kill.
+bool runUntilKilled(const std::string& path, const std::function<void(SqliteStore&, void (*die)())>& work) {
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        alarm(30);
+        auto s = SqliteStore::open(path, nullptr);
+        if (!s) _exit(1);
+        work(*s, [] { raise(SIGKILL); });
+        raise(SIGKILL);  // the kill, not a destructor, ends this store
+        _exit(2);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+TEST_F(StoreTest, KilledProcessKeepsATransactionWholeOrNotAtAll) {
+    // A reward's two keys: the coins and the flag that pays them once. Every write below
+    // is followed by a flush, as the progress store's properties do.
+    struct Case {
+        const char* name;
+        std::function<void(SqliteStore&, void (*)())> work;
+        int cash, paid;  // on the next start; -1 absent
+    };
+    auto pay = [](SqliteStore& s) {
+        s.setInt("paid", 1);
+        s.flush();
+        s.setInt("cash", 600);
+        s.flush();
+    };
+    const Case cases[] = {
+        {"killed between the two writes",
+         [&](SqliteStore& s, void (*die)()) { s.transaction([&] { s.setInt("paid", 1); s.flush(); die(); }); }, 100, -1},
+        {"killed after both writes, before the end",
+         [&](SqliteStore& s, void (*die)()) { s.transaction([&] { pay(s); die(); }); }, 100, -1},
+        {"killed inside a nested transaction",
+         [&](SqliteStore& s, void (*die)()) { s.transaction([&] { s.transaction([&] { pay(s); }); die(); }); }, 100, -1},
+        {"killed right after the end",
+         [&](SqliteStore& s, void (*)()) { EXPECT_TRUE(s.transaction([&] { pay(s); })); }, 600, 1},
+        {"a write pending from before goes with it",
+         [&](SqliteStore& s, void (*)()) { s.setInt("cash", 300); s.transaction([&] { s.setInt("paid", 1); }); }, 300, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emptyDir();
+        {
+            auto s = openStore();
+            ASSERT_TRUE(s);
+            s->setInt("cash", 100);
+            s->flush();
+        }
+        ASSERT_TRUE(runUntilKilled(path_, c.work));
+        auto s = openStore();
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->getInt("cash", -1), c.cash);
+        EXPECT_EQ(s->getInt("paid", -1), c.paid);
+    }
+}
+
+TEST_F(StoreTest, TransactionThatThrowsUndoesOnlyItsOwnWrites) {
+    auto s = openStore();
+    ASSERT_TRUE(s);
+    s->setInt("before", 1);  // pending, not flushed
+    EXPECT_THROW(s->transaction([&] {
+        s->setInt("inside", 2);
+        EXPECT_EQ(s->getInt("inside", 0), 2);  // reads see the batch's writes
+        s->flush();
+        EXPECT_TRUE(s->hasPendingWrites()) << "a flush inside a transaction must not commit";
+        throw std::runtime_error("no");
+    }), std::runtime_error);
+    EXPECT_FALSE(s->hasKey("inside"));
+    EXPECT_EQ(s->getInt("before", 0), 1);
+    // The store is usable afterwards and a later transaction commits.
+    EXPECT_TRUE(s->transaction([&] { s->setInt("after", 3); }));
+    EXPECT_FALSE(s->hasPendingWrites());
+    EXPECT_EQ(rawRows(path_), (std::set<std::string>{"before|int", "after|int"}));
 }
 
 TEST_F(StoreTest, NormalCloseCommitsPendingWrites) {

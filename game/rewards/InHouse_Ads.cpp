@@ -1,0 +1,34 @@
+#include "game/rewards/InHouse_Ads.h"
+
+void InHouse_Ads::ChangeAD() {
+    const int n = static_cast<int>(AdsURL.size());
+    if (n == 0) {
+        // Nothing to show or open; the tile stays as the scene drew it.
+        rb::logError("promo", "AdsURL is empty: the promotion tile has nothing to show");
+        return;
+    }
+    index = rb::random().range(0, n);
+    if (static_cast<std::size_t>(index) < AdsSprites.size()) {
+        if (AdImage) AdImage->texture = AdsSprites[static_cast<std::size_t>(index)];
+    } else {
+        rb::logError("promo", "AdsSprites has no picture " + std::to_string(index) + " for its link");
+    }
+    invoke("ChangeAD", kPeriod);
+}
+
+void InHouse_Ads::OnAdClick() {
+    if (index < 0 || static_cast<std::size_t>(index) >= AdsURL.size()) return;
+    const std::string& url = AdsURL[static_cast<std::size_t>(index)];
+    // Links are scene data; only web pages go to the system opener.
+    if (url.starts_with("https://") || url.starts_with("http://")) rb::app().openUrl(url);
+    else rb::logWarn("promo", "link is not a web page, not opened: " + url);
+}
+
+void InHouse_Ads::describe(rb::TypeBuilder<InHouse_Ads>& t) {
+    t.field("AdImage", &InHouse_Ads::AdImage);
+    t.field("AdsSprites", &InHouse_Ads::AdsSprites);
+    t.field("AdsURL", &InHouse_Ads::AdsURL);
+    t.field("index", &InHouse_Ads::index);
+    t.op("ChangeAD", &InHouse_Ads::ChangeAD);
+    t.op("OnAdClick", &InHouse_Ads::OnAdClick);
+}
