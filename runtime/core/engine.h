@@ -1,6 +1,32 @@
 #pragma once
 // The runtime's heart: owns the live scene, the kept nodes, the component table, the
-// scheduler and the sequences, and runs the frame in the order of DESIGN.md section 3.
+// scheduler and the sequences, and runs the frame.
+//
+// Engine's work is split by purpose across runtime/core:
+//   engine.cpp      lifetime, systems, the free functions of platform/ that reach it
+//   scenes.cpp      build list, scene loads (at once or over frames), unloads
+//   frame.cpp       the frame below, focus changes
+//   components.cpp  component table (ids with generations) and lifecycle hooks
+//   tree.cpp        node trees: spawn, keep across loads, find, deferred destroys
+//   assets.cpp      template and asset caches
+//   scheduler.cpp   calls scheduled by name and timed sequences
+//
+// Frame order (Engine::frame), one frame of realDt seconds:
+//   1. Time advances: frame count, scaled and unscaled delta and clocks.
+//   2. Start hooks of components enabled since the last frame.
+//   3. Systems read input.
+//   4. Fixed physics steps, as many as scaled time owes (capped); each step runs the
+//      components' physics step, then each system's (wheels, world step, contacts).
+//   5. Start hooks of components enabled during the physics steps.
+//   6. Components' frame step.
+//   7. Due scheduled calls and sequences, in due-time order (ties: scheduling order).
+//   8. Components' after-frame step (cameras).
+//   9. Systems after the frame steps, then systems render (3D, post effects, UI, overlays).
+//  10. Deferred destroys, then systems' end of frame.
+//  11. One stage of a scene load spread over frames, then a pending scene load.
+//  12. The component list is compacted.
+// Systems run in the order they were added (Runtime::create: input, physics, render,
+// UI, audio, ads, analytics).
 #include <cstdint>
 #include <functional>
 #include <map>
