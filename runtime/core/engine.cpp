@@ -2,6 +2,7 @@
 #include "runtime/core/engine.h"
 
 #include "runtime/core/async_load.h"
+#include "runtime/core/service.h"
 
 namespace rb {
 
@@ -10,34 +11,37 @@ Engine* g_engine = nullptr;
 }
 
 // ---- free functions of platform/ ----
-Scenes& scenes() { return *Engine::current(); }
-App& app() { return *Engine::current(); }
-Time& time() { return Engine::current()->timeState(); }
-Random& random() { return Engine::current()->rng(); }
+namespace {
+Engine& live(const char* accessor) { return serviceOrStop(g_engine, accessor); }
+}  // namespace
+
+Scenes& scenes() { return live("scenes"); }
+App& app() { return live("app"); }
+Time& time() { return live("time").timeState(); }
+Random& random() { return live("random").rng(); }
 
 Node* spawn(const Template& t) {
-    const Node& r = t.root();
-    return Engine::current()->spawnTree(r, nullptr, true, {}, {}, false);
+    return live("spawn").spawnTree(t.root(), nullptr, true, {}, {}, false);
 }
 Node* spawn(const Template& t, Vec3 position, Quat rotation, Node* parent) {
-    return Engine::current()->spawnTree(t.root(), parent, false, position, rotation, false);
+    return live("spawn").spawnTree(t.root(), parent, false, position, rotation, false);
 }
 Node* spawn(const Template& t, Node* parent) {
-    return Engine::current()->spawnTree(t.root(), parent, true, {}, {}, true);
+    return live("spawn").spawnTree(t.root(), parent, true, {}, {}, true);
 }
 Node* clone(const Node& n, Node* parent) {
-    return Engine::current()->spawnTree(n, parent, true, {}, {}, parent != nullptr);
+    return live("clone").spawnTree(n, parent, true, {}, {}, parent != nullptr);
 }
-void destroy(Node* n) { if (n) Engine::current()->destroyLater(n); }
-void destroy(Component* c) { if (c) Engine::current()->destroyLater(c); }
-void keepAcrossLoads(Node* n) { if (n) Engine::current()->keep(n); }
-Node* findNode(std::string_view p) { return Engine::current()->find(p); }
-void rootNodes(std::vector<Node*>& out) { Engine::current()->roots(out); }
+void destroy(Node* n) { if (n) live("destroy").destroyLater(n); }
+void destroy(Component* c) { if (c) live("destroy").destroyLater(c); }
+void keepAcrossLoads(Node* n) { if (n) live("keepAcrossLoads").keep(n); }
+Node* findNode(std::string_view p) { return live("findNode").find(p); }
+void rootNodes(std::vector<Node*>& out) { live("rootNodes").roots(out); }
 
 namespace detail {
-double gameTimeNow() { return Engine::current()->timeState().time(); }
-double realTimeNow() { return Engine::current()->timeState().unscaledTime(); }
-std::uint64_t frameNow() { return Engine::current()->timeState().frameCount(); }
+double gameTimeNow() { return live("time").timeState().time(); }
+double realTimeNow() { return live("time").timeState().unscaledTime(); }
+std::uint64_t frameNow() { return live("time").timeState().frameCount(); }
 }  // namespace detail
 
 Engine* Engine::current() { return g_engine; }
