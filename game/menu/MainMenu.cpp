@@ -246,7 +246,7 @@ void MainMenu::modeSelection(int mode) {
     if (mode == 1) {
         setActive(levelSelection_panel, false);
         setActive(loading_panel, true);
-        invoke("_change_scene", 0.25f);
+        invoke<&MainMenu::_change_scene>(0.25f);
         if (auto* a = ads()) a->ShowInterstitialAd();
         return;
     }
@@ -289,7 +289,7 @@ void MainMenu::QUIT() { rb::app().quit(); }
 
 void MainMenu::rateReward() {
     rateUs();
-    invoke("GetrateReward", 0.5f);
+    invoke<&MainMenu::GetrateReward>(0.5f);
 }
 
 void MainMenu::GetrateReward() {
@@ -326,7 +326,7 @@ void MainMenu::ShowLargeBanner(bool value) {
     }
 }
 
-void MainMenu::Delaybanner() { invoke("banner", 5); }
+void MainMenu::Delaybanner() { invoke<&MainMenu::banner>(5); }
 
 void MainMenu::banner() {
     if (auto* a = ads()) a->SmallBannerShow(rb::AdPosition::Top);
@@ -334,7 +334,7 @@ void MainMenu::banner() {
 
 // ---- leaving the menu ----
 
-void MainMenu::_change_scene() { invoke("LoadScene", 1); }
+void MainMenu::_change_scene() { invoke<&MainMenu::LoadScene>(1); }
 
 void MainMenu::LoadScene() { rb::scenes().load(rb::scenes().activePosition() + 1); }
 

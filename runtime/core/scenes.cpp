@@ -7,6 +7,10 @@
 namespace rb {
 
 bool Engine::start(std::vector<LoadError>& errors, int firstScene) {
+    // Scheduling by member cannot be checked by the compiler against the registry.
+    std::vector<std::string> unregistered = unregisteredScheduledMembers();
+    for (std::string& m : unregistered) errors.push_back({"operations", "", std::move(m)});
+    if (!unregistered.empty()) return false;
     SceneLoader loader(*this, errors);
     if (!loader.readBuildList(cfg_.buildList, buildList_)) return false;
     if (firstScene < 0 || firstScene >= count()) {
