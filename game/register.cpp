@@ -6,6 +6,8 @@
 #include "game/cameras/CameraFollow.h"
 #include "game/cameras/CameraShake.h"
 #include "game/flow/GameManager.h"
+#include "game/flow/LaunchOptions.h"
+#include "game/flow/SaveData.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/gameplay_probes.h"
 #include "game/flow/PanelPop.h"
@@ -23,6 +25,7 @@ void registerGameTypes() {
     static bool done = false;
     if (done) return;
     done = true;
+    rb::setGameStateReset(&resetGameStatics);
     rb::registerComponent<introLoader>("introLoader");
     rb::registerComponent<MainMenu>("MainMenu");
     rb::registerComponent<PanelSwitch>("PanelSwitch");
@@ -43,4 +46,25 @@ void registerGameTypes() {
     rb::registerComponent<CameraShake>("CameraShake");
     registerGameplayProbes();
     rb::registerComponent<AdsManager>("AdsManager");
+}
+
+void resetGameStatics() {
+    SaveData::resetMemory();
+    MainMenu::isLevelReward = false;
+    GameManager::totalCP = 0;
+    CarDamage::carDamage = 0;
+    AdsManager::CanShowRewardedInterstitialAd = false;
+    LaunchOptions::vehicle = -1;
+    LaunchOptions::autodrive = false;
+    LaunchOptions::error.clear();
+}
+
+void setLaunchChoices(int vehicle, bool autodrive) {
+    LaunchOptions::vehicle = vehicle;
+    LaunchOptions::autodrive = autodrive;
+}
+
+void chooseLevel(int level) {
+    SaveData::Level_Selected = level;
+    SaveData::Mode_Selected = 0;
 }

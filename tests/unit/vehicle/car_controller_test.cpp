@@ -9,6 +9,7 @@
 #include "game/flow/SaveData.h"
 #include "game/vehicle/CarController.h"
 #include "game/vehicle/DriverInput.h"
+#include "game/register.h"
 #include "tests/unit/wheel/wheel_rig.h"
 
 namespace {
@@ -42,7 +43,6 @@ struct Vehicle : ::testing::Test {
     void SetUp() override { start(controlledCar()); }
     void start(const CarSpec& spec, const std::string& ground = wheeltest::slopeGround(0, 0), float lift = 0.65f) {
         rig.reset();
-        SaveData::IsGameCompleted = false;
         relay.r = DriverRelay{};
         relay.r.isMobile = true;
         DriverInput::current = &relay;
@@ -53,7 +53,7 @@ struct Vehicle : ::testing::Test {
     }
     void TearDown() override {
         DriverInput::current = nullptr;
-        SaveData::IsGameCompleted = false;
+        resetGameStatics();
     }
     // Drive one step at this forward speed (set just before the step reads it).
     void stepAt(float v) {
