@@ -51,7 +51,7 @@ public:
     virtual ~EngineSystem() = default;
     virtual void readInput() {}
     virtual void physicsStep(float dt) {}   // after the components' physics step
-    virtual void afterFrameSteps() {}       // after frame steps and scheduled calls
+    virtual void afterFrameSteps() {}       // after frame, scheduled and after-frame steps
     virtual void render() {}
     virtual void endFrame() {}              // after deferred destroys
     virtual void sceneUnloading() {}        // the live scene is about to be destroyed

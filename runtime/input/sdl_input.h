@@ -3,12 +3,10 @@
 // game controllers (left stick as the driving axes, hot-plugged) and the accelerometer,
 // or, without one, tilt emulated from the right stick and the Q/E keys.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "runtime/input/input_state.h"
-
-struct _SDL_GameController;
-struct _SDL_Sensor;
 
 namespace rb {
 
@@ -29,7 +27,7 @@ public:
 
     // Drains the queue; call once before each frame with the window's sizes.
     WindowEvents poll(int windowW, int windowH, int drawableW, int drawableH);
-    bool hasAccelerometer() const { return accel_ != nullptr; }
+    bool hasAccelerometer() const;
 
     // Tilt emulation: how far Q/E or the right stick tilt the device (in g along x).
     static constexpr float kTiltKeys = 0.6f;
@@ -53,8 +51,8 @@ private:
     std::vector<Touch> touches_;
     std::vector<int> pendingEnds_;
     Finger fingers_[10];
-    _SDL_GameController* pads_[4] = {};
-    _SDL_Sensor* accel_ = nullptr;
+    struct Devices;  // SDL's controller and sensor handles, kept out of this header
+    std::unique_ptr<Devices> dev_;
     float rightX_ = 0;
     float tiltX_ = 0;
     std::uint32_t lastTicks_ = 0;
