@@ -108,7 +108,6 @@ public:
         return nullptr;
     }
     void setStore(Store* s) { store_ = s; }
-    Store* storePtr() const { return store_; }
 
     // Reads the build list and loads the scene at position 0 (or the given one).
     bool start(std::vector<LoadError>& errors, int firstScene = 0);
@@ -122,7 +121,6 @@ public:
     const std::string& activeName() const override;
     void load(int position) override;
     AsyncLoad& loadAsync(int position) override;
-    const std::vector<std::string>& buildList() const { return buildList_; }
     Scene* scene() const { return scene_.get(); }
     // Called whenever a scene becomes active (for --log-scenes and tests).
     std::function<void(int, const std::string&)> onSceneActive;
@@ -153,33 +151,34 @@ public:
     Node* find(std::string_view nameOrPath) const;
     // Adds a root node to the live scene, or to the kept nodes when it is persistent.
     Node* addRoot(std::unique_ptr<Node> n);
-    // Releases ownership of a root of the live scene or of the kept nodes.
-    std::unique_ptr<Node> takeRoot(Node* n);
 
     // Templates and assets, cached by path relative to the content folder.
     Template* loadTemplate(const std::string& relPath, std::vector<LoadError>& errors);
     Asset* loadAsset(const std::string& typeName, const std::string& relPath, std::string& error);
 
     // Component table (stable ids with generations).
-    void attach(Component& c, Node& n, const TypeInfo& t);
     Component* resolve(ComponentId id) const;
+    std::size_t liveComponentCount() const;
+
+private:
+    // Reached only through Component and Node, which keep the table and the scheduler
+    // in step with their own state.
+    friend class Component;
+    friend class Node;
+    // Releases ownership of a root of the live scene or of the kept nodes.
+    std::unique_ptr<Node> takeRoot(Node* n);
+    void attach(Component& c, Node& n, const TypeInfo& t);
     void activateTree(Node& n);        // created/enabled hooks where due
     void deactivateTree(Node& n);      // disabled hooks, sequences stopped
     void componentEnabledChanged(Component& c);
     void componentDetached(Component& c);
-
-    // Scheduler
     void schedule(Component& c, const OpInfo& op, const CallArg& arg, float delay);
     void cancel(Component& c, std::string_view op);  // empty: every call
     bool scheduled(const Component& c, std::string_view op) const;
     SequenceHandle startSequence(Component& c, Sequence::Handle h);
     void stopSequence(SequenceHandle h);
     void stopSequences(const Component& c);
-    std::size_t liveComponentCount() const;
 
-    bool inLivePass() const { return inPass_; }
-
-private:
     struct Invocation {
         double due;
         std::uint64_t order;
