@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "game/flow/LaunchOptions.h"
-#include "game/flow/SaveData.h"
 #include "game/register.h"
 #include "runtime/core/log.h"
 #include "runtime/input/sdl_input.h"
@@ -307,8 +306,7 @@ int main(int argc, char** argv) {
         if (!adsErrors.empty()) return 2;
         engine.system<rb::AdsSystem>()->configure(std::move(ads), {});
     }
-    LaunchOptions::vehicle = a.vehicle;
-    LaunchOptions::autodrive = a.autodrive;
+    setLaunchChoices(a.vehicle, a.autodrive);
     std::vector<rb::LoadError> errors;
     bool started = engine.start(errors);
     for (auto& e : errors) std::fprintf(stderr, "%s\n", e.str().c_str());
@@ -316,8 +314,7 @@ int main(int argc, char** argv) {
     if (a.level > 0) {
         // The boot scene made its persistent services (the ad manager) when it loaded;
         // skip its wait and the menu, leaving what the level grid would: level and mode.
-        SaveData::Level_Selected = a.level;
-        SaveData::Mode_Selected = 0;
+        chooseLevel(a.level);
         engine.load(LaunchOptions::kGameplayPosition);
     }
 

@@ -7,6 +7,8 @@
 #include "game/cameras/CameraShake.h"
 #include "game/flow/BootScreen.h"
 #include "game/flow/GameManager.h"
+#include "game/flow/LaunchOptions.h"
+#include "game/flow/SaveData.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/gameplay_probes.h"
 #include "game/flow/PanelPop.h"
@@ -27,6 +29,7 @@ void registerGameTypes() {
     static bool done = false;
     if (done) return;
     done = true;
+    rb::setGameStateReset(&resetGameStatics);
     rb::registerComponent<introLoader>("introLoader");
     rb::registerComponent<BootScreen>("BootScreen");
     rb::registerComponent<MainMenu>("MainMenu");
@@ -51,4 +54,25 @@ void registerGameTypes() {
     rb::registerComponent<oneDayReward>("oneDayReward");
     rb::registerComponent<ShareApp>("ShareApp");
     rb::registerComponent<InHouse_Ads>("InHouse_Ads");
+}
+
+void resetGameStatics() {
+    SaveData::resetMemory();
+    MainMenu::isLevelReward = false;
+    GameManager::totalCP = 0;
+    CarDamage::carDamage = 0;
+    AdsManager::CanShowRewardedInterstitialAd = false;
+    LaunchOptions::vehicle = -1;
+    LaunchOptions::autodrive = false;
+    LaunchOptions::error.clear();
+}
+
+void setLaunchChoices(int vehicle, bool autodrive) {
+    LaunchOptions::vehicle = vehicle;
+    LaunchOptions::autodrive = autodrive;
+}
+
+void chooseLevel(int level) {
+    SaveData::Level_Selected = level;
+    SaveData::Mode_Selected = 0;
 }

@@ -31,6 +31,12 @@ namespace rb {
 
 std::string defaultContentDir() { return RB_CONTENT_DIR; }
 
+namespace {
+void (*g_gameStateReset)() = nullptr;
+}
+
+void setGameStateReset(void (*reset)()) { g_gameStateReset = reset; }
+
 void registerRuntimeTypes() {
     static bool done = false;
     if (done) return;
@@ -56,6 +62,7 @@ void registerRuntimeTypes() {
 
 std::unique_ptr<Runtime> Runtime::create(const RuntimeOptions& opt, std::string& error) {
     registerRuntimeTypes();
+    if (g_gameStateReset) g_gameStateReset();
     std::unique_ptr<Runtime> rt(new Runtime());
     EngineConfig cfg;
     cfg.contentDir = opt.contentDir.empty() ? defaultContentDir() : opt.contentDir;

@@ -61,7 +61,7 @@ void AdsManager::BindControllers() {
         rewardedAdController->onUserEarnedReward = [](const rb::AdReward&) {
             if (!Instance) return;
             Instance->SetRewardPanel(false);
-            Instance->invoke("GetReward", kRewardDelay);
+            Instance->invoke<&AdsManager::GetReward>(kRewardDelay);
         };
         rewardedAdController->onAdClosed = [] {
             if (Instance) Instance->SetRewardPanel(false);
@@ -114,7 +114,7 @@ void AdsManager::OnPrimaryInitialized(const rb::InitializationStatus* status) {
 // ---- video network start-up and callbacks ----
 
 void AdsManager::OnInitializationComplete() {
-    invoke("InitializeAds", 1.0f);
+    invoke<&AdsManager::InitializeAds>(1.0f);
     debug("Video ad network initialization complete.");
 }
 
@@ -168,7 +168,7 @@ void AdsManager::OnVideoAdShowComplete(std::string_view placement, rb::VideoAdsC
     if (placement == _placementID) {
         LoadAd(_placementID);
     } else {
-        invoke("GetReward", kRewardDelay);
+        invoke<&AdsManager::GetReward>(kRewardDelay);
         SetRewardPanel(false);
         LoadAd(std::string(kRewardedPlacement));
     }
@@ -240,7 +240,7 @@ void AdsManager::ShowRewardedVideo(int code) {
         }
     }
     SetRewardPanel(true);
-    invoke("ShowREWARD", 1.0f);
+    invoke<&AdsManager::ShowREWARD>(1.0f);
 }
 
 void AdsManager::ShowREWARD() {

@@ -356,7 +356,7 @@ void GameManager::OnButtonPress(const std::string& command) {
 
 void GameManager::pauseCommand() {
     show(HUD, false);
-    invoke("GamePaused", 0.25f);
+    invoke<&GameManager::GamePaused>(0.25f);
     if (AdsManager* a = ads()) {
         a->HideSmallBannerGamePlay();
         a->SmallBannerShow(rb::AdPosition::TopLeft);
@@ -407,7 +407,7 @@ void GameManager::rateCommand() {
 
 void GameManager::Next() { _change_scene(); }
 
-void GameManager::_change_scene() { invoke("LoadScene", 1.0f); }
+void GameManager::_change_scene() { invoke<&GameManager::LoadScene>(1.0f); }
 
 void GameManager::LoadScene() {
     if (SaveData::Level_Selected > static_cast<int>(Levels.size()) - 1 || MainMenu::isLevelReward) {
@@ -418,7 +418,7 @@ void GameManager::LoadScene() {
     }
 }
 
-void GameManager::GamePaused() { invoke("GamePausedScale0", 0.015f); }
+void GameManager::GamePaused() { invoke<&GameManager::GamePausedScale0>(0.015f); }
 
 void GameManager::GamePausedScale0() {
     show(level_pause, true);

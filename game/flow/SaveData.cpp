@@ -38,3 +38,10 @@ void SaveData::resetValue() {
     IsGameCompleted = false;
     IsGameFailed = false;
 }
+
+void SaveData::resetMemory() {
+    Level_Selected = 1;
+    Mode_Selected = 0;
+    Vehicle_index = 0;
+    resetValue();
+}

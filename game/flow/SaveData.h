@@ -47,4 +47,6 @@ public:
 
     // Clears both run flags; every scene controller calls it when created.
     static void resetValue();
+    // Every in-memory field as a fresh process has it (the store is untouched).
+    static void resetMemory();
 };

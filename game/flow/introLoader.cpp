@@ -1,6 +1,6 @@
 #include "game/flow/introLoader.h"
 
-void introLoader::onStart() { invoke("LoadScene", LoadingTime); }
+void introLoader::onStart() { invoke<&introLoader::LoadScene>(LoadingTime); }
 
 void introLoader::LoadScene() { rb::scenes().load(rb::scenes().activePosition() + 1); }
 

@@ -244,7 +244,7 @@ void MainMenu::modeSelection(int mode) {
     if (mode == 1) {
         setActive(levelSelection_panel, false);
         setActive(loading_panel, true);
-        invoke("_change_scene", 0.25f);
+        invoke<&MainMenu::_change_scene>(0.25f);
         if (auto* a = ads()) a->ShowInterstitialAd();
         return;
     }
@@ -287,7 +287,7 @@ void MainMenu::QUIT() { rb::app().quit(); }
 
 void MainMenu::rateReward() {
     rateUs();
-    invoke("GetrateReward", 0.5f);
+    invoke<&MainMenu::GetrateReward>(0.5f);
 }
 
 void MainMenu::GetrateReward() {
@@ -301,7 +301,7 @@ void MainMenu::refreshDayRewardCoin() {
     setActive(dayRewardCoin, left <= 0);
     cancelInvoke("refreshDayRewardCoin");
     // A wait of the whole clock range would overflow the delay: a day at a time is plenty.
-    if (left > 0) invoke("refreshDayRewardCoin", static_cast<float>(std::min<std::int64_t>(left, 86'400'000)) / 1000.0f + 0.05f);
+    if (left > 0) invoke<&MainMenu::refreshDayRewardCoin>(static_cast<float>(std::min<std::int64_t>(left, 86'400'000)) / 1000.0f + 0.05f);
 }
 
 // ---- ads ----
@@ -329,7 +329,7 @@ void MainMenu::ShowLargeBanner(bool value) {
     }
 }
 
-void MainMenu::Delaybanner() { invoke("banner", 5); }
+void MainMenu::Delaybanner() { invoke<&MainMenu::banner>(5); }
 
 void MainMenu::banner() {
     if (auto* a = ads()) a->SmallBannerShow(rb::AdPosition::Top);
@@ -337,7 +337,7 @@ void MainMenu::banner() {
 
 // ---- leaving the menu ----
 
-void MainMenu::_change_scene() { invoke("LoadScene", 1); }
+void MainMenu::_change_scene() { invoke<&MainMenu::LoadScene>(1); }
 
 void MainMenu::LoadScene() { rb::scenes().load(rb::scenes().activePosition() + 1); }
 

@@ -13,7 +13,7 @@ void InHouse_Ads::ChangeAD() {
     } else {
         rb::logError("promo", "AdsSprites has no picture " + std::to_string(index) + " for its link");
     }
-    invoke("ChangeAD", kPeriod);
+    invoke<&InHouse_Ads::ChangeAD>(kPeriod);
 }
 
 void InHouse_Ads::OnAdClick() {

@@ -59,12 +59,12 @@ void CarDamage::impact(float relativeSpeed) {
         if (SaveData::Mode_Selected != 0) {
             SaveData::IsGameCompleted = true;
             if (gm) gm->ShowLevelText("CAR TOTALED");
-            invoke("WinDelay", 0.75f);
+            invoke<&CarDamage::WinDelay>(0.75f);
             if (gm && gm->missionCompleteHeaderText) gm->missionCompleteHeaderText->text = "CAR TOTALED";
         } else {
             SaveData::IsGameFailed = true;
             if (gm) gm->ShowLevelText("MISSION FAILED");
-            invoke("FailedDelay", 0.75f);
+            invoke<&CarDamage::FailedDelay>(0.75f);
         }
         if (CarSoundSystem) CarSoundSystem->setActive(false);
     }
@@ -80,7 +80,7 @@ void CarDamage::trigger(rb::Node& volume) {
         if (SaveData::IsGameCompleted || SaveData::IsGameFailed || SaveData::Mode_Selected != 0) return;
         SaveData::IsGameCompleted = true;
         if (GameManager* gm = GameManager::Instance) gm->ShowLevelText("MISSION COMPLETE");
-        invoke("WinDelay", 0.75f);
+        invoke<&CarDamage::WinDelay>(0.75f);
         if (CarSoundSystem) CarSoundSystem->setActive(false);
     } else if (name == "CheckPoint") {
         // The checkpoint moves itself on; its component arrives with checkpoint mode.

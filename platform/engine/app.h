@@ -32,6 +32,10 @@ public:
 };
 App& app();
 
+// The game's reset of what it keeps in memory across scene loads (its statics): every
+// Runtime::create runs it first, so each runtime starts as a fresh process does.
+void setGameStateReset(void (*reset)());
+
 // Game state that scripted runs print with `print NAME` when no node shows it: fields
 // returns the probe's JSON fields, e.g. "\"vehicle\":3".
 void registerGameProbe(const std::string& name, std::function<std::string()> fields);

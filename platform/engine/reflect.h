@@ -5,8 +5,9 @@
 // bindings and calls scheduled by name.
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <memory>
+#include <source_location>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -54,6 +55,13 @@ struct OpInfo {
     std::string name;
     CallArg::Kind arg = CallArg::Kind::None;
     std::function<void(Component&, const CallArg&)> invoke;
+    // The member function behind it, so code can name the operation by member.
+    std::type_index memberType = typeid(void);
+    std::shared_ptr<const void> member;
+
+    template <class F> bool calls(F fn) const {
+        return memberType == std::type_index(typeid(F)) && *static_cast<const F*>(member.get()) == fn;
+    }
 };
 
 // A binding from scene data, e.g. a button's press calling GameManager.Race(true).
@@ -112,6 +120,11 @@ struct TypeInfo {
 
     const FieldInfo* findField(std::string_view n) const;
     const OpInfo* findOp(std::string_view n) const;
+    template <class F> const OpInfo* findOpByMember(F fn) const {
+        for (const OpInfo& o : ops)
+            if (o.calls(fn)) return &o;
+        return nullptr;
+    }
 };
 
 namespace detail {
@@ -238,28 +251,29 @@ public:
     }
 
     void op(const char* name, void (T::*fn)()) {
-        add(name, CallArg::Kind::None, [fn](Component& c, const CallArg&) { (self(c).*fn)(); });
+        add(name, CallArg::Kind::None, [fn](Component& c, const CallArg&) { (self(c).*fn)(); }, fn);
     }
     void op(const char* name, void (T::*fn)(int)) {
-        add(name, CallArg::Kind::Int, [fn](Component& c, const CallArg& a) { (self(c).*fn)(a.i); });
+        add(name, CallArg::Kind::Int, [fn](Component& c, const CallArg& a) { (self(c).*fn)(a.i); }, fn);
     }
     void op(const char* name, void (T::*fn)(float)) {
-        add(name, CallArg::Kind::Float, [fn](Component& c, const CallArg& a) { (self(c).*fn)(a.f); });
+        add(name, CallArg::Kind::Float, [fn](Component& c, const CallArg& a) { (self(c).*fn)(a.f); }, fn);
     }
     void op(const char* name, void (T::*fn)(bool)) {
-        add(name, CallArg::Kind::Bool, [fn](Component& c, const CallArg& a) { (self(c).*fn)(a.b); });
+        add(name, CallArg::Kind::Bool, [fn](Component& c, const CallArg& a) { (self(c).*fn)(a.b); }, fn);
     }
     void op(const char* name, void (T::*fn)(std::string)) {
-        add(name, CallArg::Kind::Text, [fn](Component& c, const CallArg& a) { (self(c).*fn)(a.s); });
+        add(name, CallArg::Kind::Text, [fn](Component& c, const CallArg& a) { (self(c).*fn)(a.s); }, fn);
     }
     void op(const char* name, void (T::*fn)(const std::string&)) {
-        add(name, CallArg::Kind::Text, [fn](Component& c, const CallArg& a) { (self(c).*fn)(a.s); });
+        add(name, CallArg::Kind::Text, [fn](Component& c, const CallArg& a) { (self(c).*fn)(a.s); }, fn);
     }
 
 private:
     static T& self(Component& c) { return static_cast<T&>(c); }
-    void add(const char* name, CallArg::Kind k, std::function<void(Component&, const CallArg&)> f) {
-        info_.ops.push_back(OpInfo{name, k, std::move(f)});
+    template <class F>
+    void add(const char* name, CallArg::Kind k, std::function<void(Component&, const CallArg&)> f, F fn) {
+        info_.ops.push_back(OpInfo{name, k, std::move(f), std::type_index(typeid(F)), std::make_shared<const F>(fn)});
     }
     TypeInfo& info_;
 };
@@ -305,7 +319,56 @@ const TypeInfo& typeOf() {
     return *t;
 }
 
+// Member functions that code schedules by member (Component::invoke<&T::Op>), listed
+// as the program starts so Engine::start can report one that is not registered.
+struct ScheduledMember {
+    std::type_index owner;
+    std::string_view name;  // "GameManager::LoadScene"
+    bool (*registeredIn)(const TypeInfo&);
+};
+std::vector<ScheduledMember>& scheduledMembers();
+// Members listed above whose type is registered without them as an operation.
+std::vector<std::string> unregisteredScheduledMembers();
+
 namespace detail {
+
+template <class F> struct MemberOf;
+template <class T, class... P> struct MemberOf<void (T::*)(P...)> {
+    using Class = T;
+    static constexpr std::size_t arity = sizeof...(P);
+};
+
+// "GameManager::LoadScene" from the compiler's name of this function.
+template <auto Fn> constexpr std::string_view memberName() {
+    std::string_view s = std::source_location::current().function_name();
+    std::size_t at = s.find("Fn = &");
+    if (at == std::string_view::npos) return s;
+    s.remove_prefix(at + 6);
+    return s.substr(0, s.find_first_of(";]"));
+}
+
+template <auto Fn> struct ScheduledBy {
+    static inline const bool listed = [] {
+        using T = typename MemberOf<decltype(Fn)>::Class;
+        scheduledMembers().push_back({std::type_index(typeid(T)), memberName<Fn>(),
+                                      [](const TypeInfo& t) { return t.findOpByMember(Fn) != nullptr; }});
+        return true;
+    }();
+};
+
+template <class P, class A> CallArg callArgOf(A&& a) {
+    using V = std::remove_cvref_t<P>;
+    if constexpr (std::is_same_v<V, int>) return CallArg::ofInt(static_cast<int>(a));
+    else if constexpr (std::is_same_v<V, float>) return CallArg::ofFloat(static_cast<float>(a));
+    else if constexpr (std::is_same_v<V, bool>) return CallArg::ofBool(static_cast<bool>(a));
+    else if constexpr (std::is_same_v<V, std::string>) return CallArg::ofText(std::string(std::forward<A>(a)));
+    else static_assert(sizeof(V) == 0, "operations take int, float, bool or text");
+}
+
+template <class T, class P, class A> CallArg callArgFor(void (T::*)(P), A&& a) {
+    return callArgOf<P>(std::forward<A>(a));
+}
+
 template <class E> std::string refTypeName() {
     using U = std::remove_pointer_t<E>;
     if constexpr (std::is_base_of_v<Asset, U>) return U::kAssetType;

@@ -83,6 +83,10 @@ public:
     void cancelInvoke();                    // every call of this component
     void cancelInvoke(std::string_view op); // this component's calls of one operation
     bool isInvoking(std::string_view op) const;
+    // The same naming the operation by its member, invoke<&GameManager::LoadScene>(1.0f):
+    // a rename fails to compile, and a member not registered as an operation of a
+    // registered type fails Engine::start.
+    template <auto Fn, class... A> void invoke(float seconds, A&&... arg);
 
     // Timed sequences owned by this component (see time.h).
     SequenceHandle startSequence(Sequence seq);
@@ -93,6 +97,7 @@ public:
     bool call(std::string_view op, const CallArg& arg = {});
 
 private:
+    void scheduleOp(const OpInfo* op, std::string_view name, float seconds, const CallArg& arg);
     friend class Node;
     friend class Engine;
     friend class SceneLoader;
@@ -106,6 +111,16 @@ private:
     bool live_ = false;          // hooks of an enabled component have run
     bool destroying_ = false;
 };
+
+template <auto Fn, class... A> void Component::invoke(float seconds, A&&... arg) {
+    using M = detail::MemberOf<decltype(Fn)>;
+    static_assert(std::is_base_of_v<Component, typename M::Class>, "invoke names a member of a component type");
+    static_assert(M::arity == sizeof...(A), "invoke passes exactly the operation's argument");
+    (void)detail::ScheduledBy<Fn>::listed;
+    const OpInfo* op = type_ ? type_->findOpByMember(Fn) : nullptr;
+    if constexpr (sizeof...(A) == 0) scheduleOp(op, detail::memberName<Fn>(), seconds, CallArg{});
+    else scheduleOp(op, detail::memberName<Fn>(), seconds, detail::callArgFor(Fn, std::forward<A>(arg)...));
+}
 
 class Node {
 public:

@@ -1,4 +1,5 @@
 #include "runtime/audio/audio_system.h"
+#include "runtime/core/service.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -15,26 +16,12 @@ namespace rb {
 namespace {
 AudioSystem* g_current = nullptr;
 
-// Stand-in when no audio system runs (tools, a build without audio).
-class NoAudio final : public Audio {
-public:
-    void setPaused(bool p) override { paused_ = p; }
-    bool paused() const override { return paused_; }
-    bool hasOutputDevice() const override { return false; }
-private:
-    bool paused_ = false;
-};
-
 // Longest span one frame mixes; a longer stall skips ahead instead of mixing seconds.
 constexpr double kMaxRenderSeconds = 0.25;
 constexpr float kMinPitch = 0.05f, kMaxPitch = 8.0f;
 }  // namespace
 
-Audio& audio() {
-    static NoAudio none;
-    if (g_current) return *g_current;
-    return none;
-}
+Audio& audio() { return serviceOrStop<Audio>(g_current, "audio"); }
 
 AudioDeviceOptions& AudioSystem::defaultOptions() {
     static AudioDeviceOptions o;

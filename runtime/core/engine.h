@@ -1,6 +1,32 @@
 #pragma once
 // The runtime's heart: owns the live scene, the kept nodes, the component table, the
-// scheduler and the sequences, and runs the frame in the order of DESIGN.md section 3.
+// scheduler and the sequences, and runs the frame.
+//
+// Engine's work is split by purpose across runtime/core:
+//   engine.cpp      lifetime, systems, the free functions of platform/ that reach it
+//   scenes.cpp      build list, scene loads (at once or over frames), unloads
+//   frame.cpp       the frame below, focus changes
+//   components.cpp  component table (ids with generations) and lifecycle hooks
+//   tree.cpp        node trees: spawn, keep across loads, find, deferred destroys
+//   assets.cpp      template and asset caches
+//   scheduler.cpp   calls scheduled by name and timed sequences
+//
+// Frame order (Engine::frame), one frame of realDt seconds:
+//   1. Time advances: frame count, scaled and unscaled delta and clocks.
+//   2. Start hooks of components enabled since the last frame.
+//   3. Systems read input.
+//   4. Fixed physics steps, as many as scaled time owes (capped); each step runs the
+//      components' physics step, then each system's (wheels, world step, contacts).
+//   5. Start hooks of components enabled during the physics steps.
+//   6. Components' frame step.
+//   7. Due scheduled calls and sequences, in due-time order (ties: scheduling order).
+//   8. Components' after-frame step (cameras).
+//   9. Systems after the frame steps, then systems render (3D, post effects, UI, overlays).
+//  10. Deferred destroys, then systems' end of frame.
+//  11. One stage of a scene load spread over frames, then a pending scene load.
+//  12. The component list is compacted.
+// Systems run in the order they were added (Runtime::create: input, physics, render,
+// UI, audio, ads, analytics).
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -25,7 +51,7 @@ public:
     virtual ~EngineSystem() = default;
     virtual void readInput() {}
     virtual void physicsStep(float dt) {}   // after the components' physics step
-    virtual void afterFrameSteps() {}       // after frame steps and scheduled calls
+    virtual void afterFrameSteps() {}       // after frame, scheduled and after-frame steps
     virtual void render() {}
     virtual void endFrame() {}              // after deferred destroys
     virtual void sceneUnloading() {}        // the live scene is about to be destroyed
@@ -82,7 +108,6 @@ public:
         return nullptr;
     }
     void setStore(Store* s) { store_ = s; }
-    Store* storePtr() const { return store_; }
 
     // Reads the build list and loads the scene at position 0 (or the given one).
     bool start(std::vector<LoadError>& errors, int firstScene = 0);
@@ -96,7 +121,6 @@ public:
     const std::string& activeName() const override;
     void load(int position) override;
     AsyncLoad& loadAsync(int position) override;
-    const std::vector<std::string>& buildList() const { return buildList_; }
     Scene* scene() const { return scene_.get(); }
     // Called whenever a scene becomes active (for --log-scenes and tests).
     std::function<void(int, const std::string&)> onSceneActive;
@@ -127,33 +151,34 @@ public:
     Node* find(std::string_view nameOrPath) const;
     // Adds a root node to the live scene, or to the kept nodes when it is persistent.
     Node* addRoot(std::unique_ptr<Node> n);
-    // Releases ownership of a root of the live scene or of the kept nodes.
-    std::unique_ptr<Node> takeRoot(Node* n);
 
     // Templates and assets, cached by path relative to the content folder.
     Template* loadTemplate(const std::string& relPath, std::vector<LoadError>& errors);
     Asset* loadAsset(const std::string& typeName, const std::string& relPath, std::string& error);
 
     // Component table (stable ids with generations).
-    void attach(Component& c, Node& n, const TypeInfo& t);
     Component* resolve(ComponentId id) const;
+    std::size_t liveComponentCount() const;
+
+private:
+    // Reached only through Component and Node, which keep the table and the scheduler
+    // in step with their own state.
+    friend class Component;
+    friend class Node;
+    // Releases ownership of a root of the live scene or of the kept nodes.
+    std::unique_ptr<Node> takeRoot(Node* n);
+    void attach(Component& c, Node& n, const TypeInfo& t);
     void activateTree(Node& n);        // created/enabled hooks where due
     void deactivateTree(Node& n);      // disabled hooks, sequences stopped
     void componentEnabledChanged(Component& c);
     void componentDetached(Component& c);
-
-    // Scheduler
     void schedule(Component& c, const OpInfo& op, const CallArg& arg, float delay);
     void cancel(Component& c, std::string_view op);  // empty: every call
     bool scheduled(const Component& c, std::string_view op) const;
     SequenceHandle startSequence(Component& c, Sequence::Handle h);
     void stopSequence(SequenceHandle h);
     void stopSequences(const Component& c);
-    std::size_t liveComponentCount() const;
 
-    bool inLivePass() const { return inPass_; }
-
-private:
     struct Invocation {
         double due;
         std::uint64_t order;

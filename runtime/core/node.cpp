@@ -24,7 +24,10 @@ bool Component::isActiveAndEnabled() const {
 void Component::invoke(std::string_view op, float seconds) { invoke(op, seconds, CallArg{}); }
 
 void Component::invoke(std::string_view op, float seconds, const CallArg& arg) {
-    const OpInfo* info = type_ ? type_->findOp(op) : nullptr;
+    scheduleOp(type_ ? type_->findOp(op) : nullptr, op, seconds, arg);
+}
+
+void Component::scheduleOp(const OpInfo* info, std::string_view op, float seconds, const CallArg& arg) {
     if (!info) {
         logError("scheduler", std::string("no operation '") + std::string(op) + "' on " +
                                   (type_ ? type_->name : std::string("component")));

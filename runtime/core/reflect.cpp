@@ -93,6 +93,22 @@ std::string Registry::assetTypeName(std::type_index t) const {
     return {};
 }
 
+std::vector<ScheduledMember>& scheduledMembers() {
+    static std::vector<ScheduledMember> v;
+    return v;
+}
+
+std::vector<std::string> unregisteredScheduledMembers() {
+    std::vector<std::string> out;
+    for (const ScheduledMember& m : scheduledMembers()) {
+        // A type that is not registered never has a live component to schedule on.
+        const TypeInfo* t = registry().find(m.owner);
+        if (t && !m.registeredIn(*t))
+            out.push_back(std::string(m.name) + " is scheduled by member but is not an operation of " + t->name);
+    }
+    return out;
+}
+
 Registry& registry() {
     static Registry r;
     return r;

@@ -1,4 +1,5 @@
 #include "runtime/input/input_state.h"
+#include "runtime/core/service.h"
 
 #include <cmath>
 #include <cstring>
@@ -29,7 +30,7 @@ const KeyNameEntry kKeyNames[] = {
 };
 }  // namespace
 
-Input& input() { return *g_input; }
+Input& input() { return serviceOrStop<Input>(g_input, "input"); }
 
 Key keyFromName(std::string_view name) {
     for (auto& e : kKeyNames)

@@ -42,22 +42,29 @@ float stick(Sint16 v) {
 }
 }  // namespace
 
-SdlInput::SdlInput(InputState& in) : in_(in) {
+struct SdlInput::Devices {
+    SDL_GameController* pads[4] = {};
+    SDL_Sensor* accel = nullptr;
+};
+
+SdlInput::SdlInput(InputState& in) : in_(in), dev_(std::make_unique<Devices>()) {
     touches_.reserve(16);
     pendingEnds_.reserve(16);
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR);
     for (int i = 0; i < SDL_NumSensors(); ++i)
         if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) {
-            accel_ = SDL_SensorOpen(i);
-            if (accel_) break;
+            dev_->accel = SDL_SensorOpen(i);
+            if (dev_->accel) break;
         }
     lastTicks_ = SDL_GetTicks();
 }
 
+bool SdlInput::hasAccelerometer() const { return dev_->accel != nullptr; }
+
 SdlInput::~SdlInput() {
-    for (auto*& p : pads_)
+    for (auto*& p : dev_->pads)
         if (p) { SDL_GameControllerClose(p); p = nullptr; }
-    if (accel_) SDL_SensorClose(accel_);
+    if (dev_->accel) SDL_SensorClose(dev_->accel);
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR);
 }
 
@@ -98,7 +105,7 @@ void SdlInput::end(int id, bool canceled) {
 
 void SdlInput::openController(int index) {
     if (!SDL_IsGameController(index)) return;
-    for (auto*& p : pads_)
+    for (auto*& p : dev_->pads)
         if (!p) { p = SDL_GameControllerOpen(index); return; }
 }
 
@@ -179,7 +186,7 @@ WindowEvents SdlInput::poll(int winW, int winH, int drawW, int drawH) {
             }
             case SDL_CONTROLLERDEVICEADDED: openController(ev.cdevice.which); break;
             case SDL_CONTROLLERDEVICEREMOVED:
-                for (auto*& p : pads_)
+                for (auto*& p : dev_->pads)
                     if (p && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(p)) == ev.cdevice.which) {
                         SDL_GameControllerClose(p);
                         p = nullptr;
@@ -202,9 +209,9 @@ WindowEvents SdlInput::poll(int winW, int winH, int drawW, int drawH) {
     std::uint32_t now = SDL_GetTicks();
     float dt = std::min(0.25f, float(now - lastTicks_) / 1000.0f);
     lastTicks_ = now;
-    if (accel_) {
+    if (dev_->accel) {
         float v[3] = {0, 0, 0};
-        if (SDL_SensorGetData(accel_, v, 3) == 0)
+        if (SDL_SensorGetData(dev_->accel, v, 3) == 0)
             // SDL reports the reaction to gravity in m/s^2; the game expects g, -z face up.
             in_.setAcceleration({-v[0] / SDL_STANDARD_GRAVITY, -v[1] / SDL_STANDARD_GRAVITY, -v[2] / SDL_STANDARD_GRAVITY});
     } else {

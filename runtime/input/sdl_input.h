@@ -3,13 +3,11 @@
 // game controllers (left stick as the driving axes, hot-plugged) and the accelerometer,
 // or, without one, tilt emulated from the right stick and the Q/E keys.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "runtime/input/input_state.h"
 #include "runtime/input/key_map.h"
-
-struct _SDL_GameController;
-struct _SDL_Sensor;
 
 namespace rb {
 
@@ -30,7 +28,7 @@ public:
 
     // Drains the queue; call once before each frame with the window's sizes.
     WindowEvents poll(int windowW, int windowH, int drawableW, int drawableH);
-    bool hasAccelerometer() const { return accel_ != nullptr; }
+    bool hasAccelerometer() const;
     // Physical keys to game keys (the player's remap file).
     void setKeyMap(const KeyMap& m) { keys_ = m; }
 
@@ -57,8 +55,8 @@ private:
     std::vector<Touch> touches_;
     std::vector<int> pendingEnds_;
     Finger fingers_[10];
-    _SDL_GameController* pads_[4] = {};
-    _SDL_Sensor* accel_ = nullptr;
+    struct Devices;  // SDL's controller and sensor handles, kept out of this header
+    std::unique_ptr<Devices> dev_;
     float rightX_ = 0;
     float tiltX_ = 0;
     std::uint32_t lastTicks_ = 0;

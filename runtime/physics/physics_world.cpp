@@ -1,4 +1,5 @@
 #include "runtime/physics/physics_world.h"
+#include "runtime/core/service.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,13 +23,6 @@ constexpr int kMaskTrigger = kGroupDynamic | kGroupKinematic;
 // A new pair counts as touching only when it actually meets; once touching it stays so
 // while the manifold keeps points, so a resting contact does not flicker.
 constexpr btScalar kTouchTolerance = 0.001f;
-
-class NullPhysics final : public Physics {
-public:
-    bool raycast(Vec3, Vec3, float, RaycastHit&) const override { return false; }
-    Vec3 gravity() const override { return {0, -9.81f, 0}; }
-    void setGravity(Vec3) override {}
-};
 
 btTransform nodeTransform(const Node& n) {
     return btTransform(toBt(n.rotation().normalized()), toBt(n.position()));
@@ -75,11 +69,7 @@ struct ClosestRay final : btCollisionWorld::RayResultCallback {
 
 }  // namespace
 
-Physics& physics() {
-    static NullPhysics none;
-    if (g_physics) return *g_physics;
-    return none;
-}
+Physics& physics() { return serviceOrStop<Physics>(g_physics, "physics"); }
 
 PhysicsSystem* PhysicsSystem::current() { return g_physics; }
 

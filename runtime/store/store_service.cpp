@@ -1,4 +1,5 @@
 #include "runtime/store/store_service.h"
+#include "runtime/core/service.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,14 +11,6 @@ Store* active = nullptr;  // main thread only, like every store call
 
 void setActiveStore(Store* store) { active = store; }
 
-Store& store() {
-    if (!active) {
-        // Reading progress without a store would silently show a fresh install.
-        std::fputs("rb::store() called before the runtime set a store (rb::setActiveStore)\n",
-                   stderr);
-        std::abort();
-    }
-    return *active;
-}
+Store& store() { return serviceOrStop(active, "store", "Runtime::create (or rb::setActiveStore)"); }
 
 }  // namespace rb

@@ -1,4 +1,5 @@
 #include "runtime/ui/ui_system.h"
+#include "runtime/core/service.h"
 
 #include <algorithm>
 #include <chrono>
@@ -51,7 +52,7 @@ struct ScrollContext {
 ScrollContext g_scroll;
 }  // namespace
 
-Ui& ui() { return *g_ui; }
+Ui& ui() { return serviceOrStop<Ui>(g_ui, "ui"); }
 
 std::vector<Canvas*>& liveCanvases() {
     static std::vector<Canvas*> v;

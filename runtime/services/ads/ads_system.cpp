@@ -1,4 +1,5 @@
 #include "runtime/services/ads/ads_system.h"
+#include "runtime/core/service.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,11 +16,6 @@ namespace rb {
 namespace {
 
 AdsSystem* g_ads = nullptr;
-
-[[noreturn]] void noAds(const char* what) {
-    std::fprintf(stderr, "rb::%s() called before the runtime set up the ad networks\n", what);
-    std::abort();
-}
 
 constexpr std::string_view kNotStarted = "The network is not initialized.";
 constexpr std::string_view kNoAdUnit = "The ad unit id is empty.";
@@ -43,13 +39,11 @@ void setActiveAds(AdsSystem* ads) { g_ads = ads; }
 AdsSystem* activeAds() { return g_ads; }
 
 PrimaryAds& primaryAds() {
-    if (!g_ads) noAds("primaryAds");
-    return *g_ads;
+    return serviceOrStop<PrimaryAds>(g_ads, "primaryAds");
 }
 
 VideoAds& videoAds() {
-    if (!g_ads) noAds("videoAds");
-    return *g_ads;
+    return serviceOrStop<VideoAds>(g_ads, "videoAds");
 }
 
 AdsSystem::AdsSystem(AdsConfig config, std::vector<LoadError> configErrors, std::uint64_t seed, bool headless)

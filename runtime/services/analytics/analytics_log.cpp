@@ -1,4 +1,5 @@
 #include "runtime/services/analytics/analytics_log.h"
+#include "runtime/core/service.h"
 
 #include <cerrno>
 #include <chrono>
@@ -13,12 +14,6 @@ namespace rb {
 namespace {
 
 AnalyticsLog* g_active = nullptr;
-
-[[noreturn]] void noLog(const char* what) {
-    // Events sent before the runtime exists would vanish without a trace.
-    std::fprintf(stderr, "rb::%s() called before the runtime set an analytics log\n", what);
-    std::abort();
-}
 
 std::string utcNow() {
     using namespace std::chrono;
@@ -38,13 +33,11 @@ std::string utcNow() {
 void setActiveAnalytics(AnalyticsLog* log) { g_active = log; }
 
 Analytics& analytics() {
-    if (!g_active) noLog("analytics");
-    return *g_active;
+    return serviceOrStop<Analytics>(g_active, "analytics");
 }
 
 Measurement& measurement() {
-    if (!g_active) noLog("measurement");
-    return *g_active;
+    return serviceOrStop<Measurement>(g_active, "measurement");
 }
 
 AnalyticsLog::AnalyticsLog(std::string dataDir) : path_(std::move(dataDir) + "/" + kAnalyticsFileName) {}

@@ -14,6 +14,7 @@
 #include "game/flow/NumberFormat.h"
 #include "game/flow/SaveData.h"
 #include "game/menu/MainMenu.h"
+#include "game/register.h"
 #include "game/vehicle/CarDamage.h"
 #include "platform/engine/physics.h"
 #include "runtime/services/ads/ads_config.h"
@@ -40,13 +41,11 @@ struct Gameplay : ::testing::Test {
 
     // Starts level n; before() runs once the store exists and before anything loads.
     void start(int n, const std::function<void()>& before = {}) {
-        SaveData::Level_Selected = n;
-        SaveData::Mode_Selected = 0;
-        MainMenu::isLevelReward = false;
-        LaunchOptions::vehicle = 0;
         rbtest::HarnessOptions o;
         o.frameDt = frameDt;
-        h = std::make_unique<rbtest::Harness>(o);
+        h = std::make_unique<rbtest::Harness>(o);  // resets the game's statics
+        chooseLevel(n);
+        LaunchOptions::vehicle = 0;
         // Ads that always fill and close quickly, so a run's flow never waits on luck.
         std::vector<rb::LoadError> errors;
         rb::AdsConfig ads = rb::loadAdsConfig(std::string(RB_TEST_FIXTURES) + "/gameplay/ads.json", errors);

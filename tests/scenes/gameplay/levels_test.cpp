@@ -14,8 +14,8 @@ struct Finishable : Gameplay, ::testing::WithParamInterface<int> {};
 TEST_P(Finishable, RouteDriverParksWithinTheTimeLimit) {
     const int n = GetParam();
     frameDt = 0.1;  // five physics steps a frame: the same physics, fewer frames
-    LaunchOptions::autodrive = true;
     start(n, [n] {
+        LaunchOptions::autodrive = true;
         rb::store().setInt("LevelsUnlocked", n - 1);
         rb::store().setInt("rate", 1);
     });

@@ -42,7 +42,6 @@ bool toMenu(rbtest::Harness& h) {
 class MenuFlow : public ::testing::Test {
 protected:
     void SetUp() override {
-        MainMenu::isLevelReward = false;
         ASSERT_TRUE(toMenu(h));
         ASSERT_NE(AdsManager::Instance, nullptr);
     }
@@ -240,7 +239,6 @@ TEST(MenuRateOffer, PaysFiveHundredOnceAndStaysHiddenAfterARestart) {
         rbtest::HarnessOptions o;
         o.dataDir = data.path();
         rbtest::Harness h(o);
-        MainMenu::isLevelReward = false;
         ASSERT_TRUE(toMenu(h));
         ASSERT_TRUE(h.press("/Canvas/menu_panel/RateButton"));
         ASSERT_EQ(h.engine().openedUrls.size(), 1u);

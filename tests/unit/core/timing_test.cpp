@@ -4,6 +4,23 @@
 #include "tests/unit/core/content_dir.h"
 #include "tests/unit/core/probe.h"
 
+namespace coretest {
+
+// Registered only by the test that checks the start-up report, so no other test sees
+// its unregistered member.
+class Unlisted : public rb::Component {
+public:
+    void Listed() {}
+    void Forgotten() {}
+    void scheduleBoth() {
+        invoke<&Unlisted::Listed>(0.1f);
+        invoke<&Unlisted::Forgotten>(0.1f);
+    }
+    static void describe(rb::TypeBuilder<Unlisted>& t) { t.op("Listed", &Unlisted::Listed); }
+};
+
+}  // namespace coretest
+
 using coretest::journal;
 using coretest::Probe;
 
@@ -66,6 +83,42 @@ TEST_F(Live, ScheduledCallsRunByDueTimeThenByOrderMade) {
     EXPECT_FALSE(a.isInvoking("Mark"));
     h->seconds(1);
     EXPECT_EQ(journal().size(), 3u);
+}
+
+TEST_F(Live, CallsScheduledByMemberRunUnderTheirRegisteredName) {
+    Probe& a = probe("/A");
+    Probe& b = probe("/A/B");
+    h->frame();
+    journal().clear();
+    b.invoke<&Probe::Count>(0.05f, 2);
+    a.invoke<&Probe::Count>(0.05f, 3.9f);  // converted to the operation's int
+    a.invoke<&Probe::Say>(0.02f, "first");
+    a.invoke<&Probe::Mark>(0.5f);
+    EXPECT_TRUE(a.isInvoking("Say"));
+    EXPECT_TRUE(b.isInvoking("Count"));
+    h->seconds(0.1);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"a:Say first", "b:Count 2", "a:Count 3"}));
+    EXPECT_TRUE(a.isInvoking("Mark"));
+    a.cancelInvoke("Mark");
+    h->seconds(1);
+    EXPECT_EQ(journal().size(), 3u);
+}
+
+TEST(ScheduledByMember, AMemberThatIsNotARegisteredOperationFailsTheStart) {
+    coretest::registerTypes();
+    rb::registerComponent<coretest::Unlisted>("Unlisted");
+    coretest::ContentDir content{{{"scenes/build.json", R"({"scenes": ["scenes/one.json"]})"},
+                                  {"scenes/one.json", kScene}}};
+    rbtest::HarnessOptions o;
+    o.contentDir = content.path();
+    rbtest::Harness h(o);
+    std::vector<rb::LoadError> errors;
+    EXPECT_FALSE(h.engine().start(errors));
+    std::vector<std::string> messages;
+    for (const rb::LoadError& e : errors) messages.push_back(e.str());
+    EXPECT_EQ(messages, (std::vector<std::string>{
+        "operations: /: coretest::Unlisted::Forgotten is scheduled by member but is not an operation of Unlisted"}));
+    EXPECT_EQ(h.engine().scene(), nullptr);
 }
 
 TEST_F(Live, CancelAllDropsOnlyThatComponentsCalls) {

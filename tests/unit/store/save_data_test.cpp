@@ -35,7 +35,8 @@ TEST(SaveDataFields, ResetValueClearsOnlyTheRunFlags) {
     EXPECT_FALSE(SaveData::IsGameCompleted);
     EXPECT_FALSE(SaveData::IsGameFailed);
     EXPECT_EQ(SaveData::Level_Selected, 4);
-    SaveData::Level_Selected = 1;
+    SaveData::resetMemory();
+    EXPECT_EQ(SaveData::Level_Selected, atStart.level);
 }
 
 class SaveDataTest : public ::testing::Test {
@@ -47,7 +48,7 @@ protected:
     }
     void TearDown() override {
         rb::setActiveStore(nullptr);
-        SaveData::Vehicle_index = 0;
+        SaveData::resetMemory();
     }
 
     rb::test::TempDir dir_;

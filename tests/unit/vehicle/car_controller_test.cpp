@@ -9,6 +9,7 @@
 #include "game/flow/SaveData.h"
 #include "game/vehicle/CarController.h"
 #include "game/vehicle/DriverInput.h"
+#include "game/register.h"
 #include "tests/support/wheel_rig.h"
 
 // Puts the controller's run-time state where a case starts from.
@@ -48,7 +49,6 @@ struct Vehicle : ::testing::Test {
     void SetUp() override { start(controlledCar()); }
     void start(const CarSpec& spec, const std::string& ground = wheeltest::slopeGround(0, 0), float lift = 0.65f) {
         rig.reset();
-        SaveData::IsGameCompleted = false;
         relay.r = DriverRelay{};
         relay.r.isMobile = true;
         DriverInput::current = &relay;
@@ -59,7 +59,7 @@ struct Vehicle : ::testing::Test {
     }
     void TearDown() override {
         DriverInput::current = nullptr;
-        SaveData::IsGameCompleted = false;
+        resetGameStatics();
     }
     // Drive one step at this forward speed (set just before the step reads it).
     void stepAt(float v) {

@@ -48,7 +48,6 @@ Figures tryVehicle(int index, float slopeDeg, bool drive) {
     Relay relay;
     relay.r.isMobile = true;
     DriverInput::current = &relay;
-    SaveData::IsGameCompleted = false;
     rbtest::HarnessOptions o;
     o.contentDir = content.path();
     rbtest::Harness h(o);

@@ -1,0 +1,56 @@
+// Templates and assets, cached by path relative to the content folder.
+#include "runtime/core/engine.h"
+
+#include <algorithm>
+#include "runtime/core/loader.h"
+
+namespace rb {
+
+AssetLoaders& assetLoaders() {
+    static AssetLoaders l;
+    return l;
+}
+
+Template* Engine::loadTemplate(const std::string& relPath, std::vector<LoadError>& errors) {
+    auto it = templates_.find(relPath);
+    if (it != templates_.end()) return it->second.get();
+    if (std::find(templatesLoading_.begin(), templatesLoading_.end(), relPath) != templatesLoading_.end()) {
+        errors.push_back({relPath, "", "template refers to itself"});
+        return nullptr;
+    }
+    templatesLoading_.push_back(relPath);
+    SceneLoader loader(*this, errors);
+    std::unique_ptr<Node> root = loader.loadTemplateTree(relPath);
+    templatesLoading_.pop_back();
+    if (!root) return nullptr;
+    auto t = std::make_unique<Template>();
+    t->path_ = relPath;
+    t->root_ = std::move(root);
+    Template* raw = t.get();
+    templates_[relPath] = std::move(t);
+    return raw;
+}
+
+Asset* Engine::loadAsset(const std::string& typeName, const std::string& relPath, std::string& error) {
+    std::string key = typeName + ":" + relPath;
+    auto it = assets_.find(key);
+    if (it != assets_.end()) {
+        error = it->second->loadError();
+        return it->second.get();
+    }
+    const AssetLoaders::Loader* l = assetLoaders().find(typeName);
+    if (!l) {
+        error = "no loader for assets of type " + typeName;
+        return nullptr;
+    }
+    std::string full = cfg_.contentDir + "/" + relPath;
+    std::unique_ptr<Asset> a = (*l)(full, relPath, error);
+    if (!a) return nullptr;
+    a->setPath(relPath);
+    a->setLoadError(error);  // a loader may hand back a stand-in along with its error
+    Asset* raw = a.get();
+    assets_[key] = std::move(a);
+    return raw;
+}
+
+}  // namespace rb
