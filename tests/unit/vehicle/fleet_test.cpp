@@ -8,6 +8,7 @@
 #include "game/flow/SaveData.h"
 #include "game/vehicle/CarController.h"
 #include "game/vehicle/DriverInput.h"
+#include "tests/support/content_dir.h"
 #include "tests/unit/wheel/wheel_rig.h"
 
 namespace {
@@ -27,7 +28,7 @@ struct Figures {
 
 // The shipped templates and what they load, in a scene of our own.
 Figures tryVehicle(int index, float slopeDeg, bool drive) {
-    coretest::ContentDir content{{{"scenes/build.json", R"({"scenes": ["scenes/f.json"]})"}}};
+    rbtest::ContentDir content{{{"scenes/build.json", R"({"scenes": ["scenes/f.json"]})"}}};
     const fs::path src = RB_CONTENT_DIR;
     for (const char* d : {"templates/vehicles", "materials/vehicles"}) {
         fs::create_directories(fs::path(content.path()) / d);

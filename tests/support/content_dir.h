@@ -1,0 +1,28 @@
+#pragma once
+// Writes a small content folder for a test: a build list and the given files.
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "tests/support/harness.h"
+
+namespace rbtest {
+
+class ContentDir {
+public:
+    explicit ContentDir(const std::map<std::string, std::string>& files) {
+        for (auto& [rel, text] : files) write(rel, text);
+    }
+    void write(const std::string& rel, const std::string& text) {
+        std::filesystem::path p = std::filesystem::path(dir_.path()) / rel;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p) << text;
+    }
+    const std::string& path() const { return dir_.path(); }
+
+private:
+    TempDir dir_;
+};
+
+}  // namespace rbtest
