@@ -7,6 +7,7 @@
 //                                      # instructions of 600 steps, collection toggled around them
 #define RB_COUNT_ALLOCATIONS
 #include "bench/alloc_counter.h"
+#include "bench/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 // The markers come with valgrind's headers; without them --callgrind is refused.
@@ -23,7 +24,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <unistd.h>
 #include <fstream>
 #include <sstream>
 
@@ -57,14 +57,10 @@ std::string carJson(bool wheels) {
 
 // A content folder with the terrain and n cars; removed with the object.
 struct Scene {
-    fs::path dir;
+    rbbench::TempFolder dir{"physics"};
     Scene(int cars, bool wheels) {
-        dir = fs::temp_directory_path() / ("rb-physics-bench-" + std::to_string(::getpid()));
-        fs::create_directories(dir / "scenes");
-        fs::create_directories(dir / "templates");
-        fs::create_directories(dir / "data");
-        std::ofstream(dir / "scenes/build.json") << R"({"scenes": ["scenes/b.json"]})";
-        std::ofstream(dir / "templates/car.json") << carJson(wheels);
+        dir.writeContent("scenes/build.json", R"({"scenes": ["scenes/b.json"]})");
+        dir.writeContent("templates/car.json", carJson(wheels));
         std::ostringstream s;
         s << R"({"name": "B", "nodes": [{"name": "Terrain", "components": [{"type": "TerrainCollider", "columns": 257, "rows": 257, "size": [256, 20, 256], "heights": [)";
         for (int j = 0; j < 257; ++j)
@@ -78,11 +74,7 @@ struct Scene {
               << ", " << z << "]}";
         }
         s << "]}";
-        std::ofstream(dir / "scenes/b.json") << s.str();
-    }
-    ~Scene() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
+        dir.writeContent("scenes/b.json", s.str());
     }
 };
 
@@ -106,11 +98,8 @@ struct GroundRaycaster final : btVehicleRaycaster {
 class Bench {
 public:
     Bench(int cars, bool ours) : scene_(cars, ours), ours_(ours) {
-        rb::RuntimeOptions o;
-        o.contentDir = scene_.dir.string();
-        o.dataDir = (scene_.dir / "data").string();
         std::string err;
-        rt_ = rb::Runtime::create(o, err);
+        rt_ = rb::Runtime::create(scene_.dir.options(), err);
         std::vector<rb::LoadError> errors;
         if (!rt_ || !rt_->engine().start(errors)) {
             std::fprintf(stderr, "physics_bench: cannot start: %s\n", err.c_str());
