@@ -13,7 +13,6 @@
 #include "runtime/ui/ui_system.h"
 #include "runtime/packages/packages.h"
 #include "runtime/physics/physics_world.h"
-
 #include "runtime/audio/audio_system.h"
 
 #ifndef RB_CONTENT_DIR

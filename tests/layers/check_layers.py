@@ -78,14 +78,36 @@ def scan(root):
     return violations
 
 
+def entry_args(entry):
+    return entry.get("arguments") or shlex.split(entry["command"])
+
+
+def include_flags(args):
+    """The search-path flags of a command line, in order."""
+    flags, it = [], iter(args)
+    for a in it:
+        for opt in ("-I", "-isystem", "-iquote", "-idirafter"):
+            if a == opt:
+                flags.append((opt, next(it, "")))
+            elif a.startswith(opt) and opt == "-I":
+                flags.append((opt, a[2:]))
+    return flags
+
+
 def game_compile_command(db_path):
+    """register.cpp's command, after checking every game source compiles with its search path."""
     with open(db_path) as fh:
         db = json.load(fh)
-    for entry in db:
-        if entry["file"].replace(os.sep, "/").endswith("/game/register.cpp"):
-            args = entry.get("arguments") or shlex.split(entry["command"])
-            return entry["directory"], args
-    raise SystemExit(f"{db_path}: no compile command for game/register.cpp")
+    game = [e for e in db if "/game/" in e["file"].replace(os.sep, "/") and "/tests/" not in e["file"]]
+    ref = next((e for e in game if e["file"].replace(os.sep, "/").endswith("/game/register.cpp")), None)
+    if ref is None:
+        raise SystemExit(f"{db_path}: no compile command for game/register.cpp")
+    want = include_flags(entry_args(ref))
+    for e in game:
+        got = include_flags(entry_args(e))
+        if got != want:
+            raise SystemExit(f"{e['file']}: search path {got} differs from the game's {want}")
+    return ref["directory"], entry_args(ref)
 
 
 def syntax_check(directory, args, source):
