@@ -5,6 +5,7 @@
 // when there is no display) and wait for the GPU each frame.
 #define RB_COUNT_ALLOCATIONS
 #include "bench/alloc_counter.h"
+#include "bench/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "game/ads/AdsManager.h"
 #include "game/register.h"
@@ -65,7 +65,7 @@ const char* kConfig = R"({
 })";
 
 struct Fixture {
-    std::string dir;
+    rbbench::TempFolder dir{"ads"};
     std::unique_ptr<rb::Window> window;
     std::unique_ptr<rb::Runtime> rt;
     explicit Fixture(bool withAds, bool windowed = false) {
@@ -77,22 +77,13 @@ struct Fixture {
             if (!window) std::abort();
             rb::setScreenSize(1280, 720);
         }
-        std::random_device rd;
-        dir = (std::filesystem::temp_directory_path() / ("rb-ads-bench-" + std::to_string(rd()))).string();
-        std::filesystem::create_directories(dir + "/content/scenes");
-        std::filesystem::create_directories(dir + "/content/config");
-        std::ofstream(dir + "/content/scenes/build.json") << R"({"scenes": ["scenes/boot.json"]})";
-        std::ofstream(dir + "/content/scenes/boot.json")
-            << R"({"name": "Boot", "nodes": [{"name": "Splash"})" << (withAds ? std::string(",") + kManager : "")
-            << "]}";
-        std::ofstream(dir + "/content/config/ads.json") << kConfig;
+        dir.writeContent("scenes/build.json", R"({"scenes": ["scenes/boot.json"]})");
+        dir.writeContent("scenes/boot.json", R"({"name": "Boot", "nodes": [{"name": "Splash"})" +
+                                                 (withAds ? std::string(",") + kManager : "") + "]}");
+        dir.writeContent("config/ads.json", kConfig);
         registerGameTypes();
-        rb::RuntimeOptions o;
-        o.contentDir = dir + "/content";
-        o.dataDir = dir + "/data";
-        o.headless = !windowed;
         std::string err;
-        rt = rb::Runtime::create(o, err);
+        rt = rb::Runtime::create(dir.options(!windowed), err);
         std::vector<rb::LoadError> errors;
         if (!rt || !rt->engine().start(errors)) std::abort();
         run(2.0);  // both networks started, start-up loads settled
@@ -118,7 +109,6 @@ struct Fixture {
     ~Fixture() {
         rt.reset();
         window.reset();
-        std::filesystem::remove_all(dir);
     }
 };
 

@@ -4,13 +4,13 @@
 // counted over every timed frame.
 #define RB_COUNT_ALLOCATIONS
 #include "bench/alloc_counter.h"
+#include "bench/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <vector>
 
@@ -56,17 +56,13 @@ void writeTone(const std::string& path, double hz) {
 }
 
 struct Fixture {
-    std::string dir;
+    rbbench::TempFolder dir{"audio"};
     std::unique_ptr<rb::Runtime> rt;
     explicit Fixture(bool withSound) {
-        std::random_device rd;
-        dir = (std::filesystem::temp_directory_path() / ("rb-audio-bench-" + std::to_string(rd()))).string();
-        std::filesystem::create_directories(dir + "/content/scenes");
-        std::filesystem::create_directories(dir + "/content/audio");
-        for (int i = 0; i < 4; ++i) writeTone(dir + "/content/audio/t" + std::to_string(i) + ".wav", 110 * (i + 1));
-        std::ofstream(dir + "/content/audio/mix.json")
-            << R"({"groups": [{"name": "sounds"}, {"name": "musics"}], "exposed": {"sounds": "sounds", "musics": "musics"}})";
-        std::ofstream(dir + "/content/scenes/build.json") << R"({"scenes": ["scenes/s.json"]})";
+        dir.writeContent("audio/mix.json",
+                         R"({"groups": [{"name": "sounds"}, {"name": "musics"}], "exposed": {"sounds": "sounds", "musics": "musics"}})");
+        for (int i = 0; i < 4; ++i) writeTone(dir.content() + "/audio/t" + std::to_string(i) + ".wav", 110 * (i + 1));
+        dir.writeContent("scenes/build.json", R"({"scenes": ["scenes/s.json"]})");
         std::ostringstream s;
         s << R"({"name": "Bench", "nodes": [{"name": "Ears", "components": [)"
           << (withSound ? R"({"type": "AudioListener"})" : "") << "]}";
@@ -85,22 +81,16 @@ struct Fixture {
                  {"clip": "audio/t0.wav", "rpm": 900}, {"clip": "audio/t1.wav", "rpm": 2100},
                  {"clip": "audio/t2.wav", "rpm": 3900}, {"clip": "audio/t3.wav", "rpm": 6300}]})";
         s << "]}]}";
-        std::ofstream(dir + "/content/scenes/s.json") << s.str();
-        rb::RuntimeOptions o;
-        o.contentDir = dir + "/content";
-        o.dataDir = dir + "/data";
+        dir.writeContent("scenes/s.json", s.str());
         std::string err;
-        rt = rb::Runtime::create(o, err);
+        rt = rb::Runtime::create(dir.options(), err);
         std::vector<rb::LoadError> errors;
         if (!rt || !rt->engine().start(errors)) {
             for (auto& e : errors) std::fprintf(stderr, "%s\n", e.str().c_str());
             std::abort();
         }
     }
-    ~Fixture() {
-        rt.reset();
-        std::filesystem::remove_all(dir);
-    }
+    ~Fixture() { rt.reset(); }
 };
 
 void runFrames(benchmark::State& st, bool withSound) {

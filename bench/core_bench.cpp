@@ -2,12 +2,12 @@
 // and the store's read and flushed write through the running game.
 #define RB_COUNT_ALLOCATIONS
 #include "bench/alloc_counter.h"
+#include "bench/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "game/register.h"
@@ -25,13 +25,10 @@ public:
 };
 
 struct Fixture {
-    std::string dir;
+    rbbench::TempFolder dir{"core"};
     std::unique_ptr<rb::Runtime> rt;
     explicit Fixture(int nodes) {
-        std::random_device rd;
-        dir = (std::filesystem::temp_directory_path() / ("rb-bench-" + std::to_string(rd()))).string();
-        std::filesystem::create_directories(dir + "/content/scenes");
-        std::ofstream(dir + "/content/scenes/build.json") << R"({"scenes": ["scenes/s.json"]})";
+        dir.writeContent("scenes/build.json", R"({"scenes": ["scenes/s.json"]})");
         std::ostringstream s;
         s << R"({"name": "Bench", "nodes": [)";
         // 10 roots of 100 nodes in chains of 10: a mix of depth and width.
@@ -47,20 +44,14 @@ struct Fixture {
             s << "]}";
         }
         s << "]}";
-        std::ofstream(dir + "/content/scenes/s.json") << s.str();
+        dir.writeContent("scenes/s.json", s.str());
         rb::registerComponent<Spinner>("Spinner");
-        rb::RuntimeOptions o;
-        o.contentDir = dir + "/content";
-        o.dataDir = dir + "/data";
         std::string err;
-        rt = rb::Runtime::create(o, err);
+        rt = rb::Runtime::create(dir.options(), err);
         std::vector<rb::LoadError> errors;
         if (!rt || !rt->engine().start(errors)) std::abort();
     }
-    ~Fixture() {
-        rt.reset();
-        std::filesystem::remove_all(dir);
-    }
+    ~Fixture() { rt.reset(); }
 };
 
 void BM_EmptyFrame1000(benchmark::State& st) {
@@ -93,10 +84,9 @@ BENCHMARK(BM_FrameWithSchedulerTraffic)->Unit(benchmark::kMicrosecond);
 
 void BM_BootSceneLoad(benchmark::State& st) {
     registerGameTypes();
-    std::random_device rd;
-    std::string dir = (std::filesystem::temp_directory_path() / ("rb-bench-" + std::to_string(rd()))).string();
+    rbbench::TempFolder dir("boot");
     rb::RuntimeOptions o;
-    o.dataDir = dir;
+    o.dataDir = dir.data();
     std::string err;
     auto rt = rb::Runtime::create(o, err);
     for (auto _ : st) {
@@ -108,7 +98,6 @@ void BM_BootSceneLoad(benchmark::State& st) {
         if (!rt->engine().start(errors)) std::abort();
     }
     rt.reset();
-    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_BootSceneLoad)->Unit(benchmark::kMicrosecond);
 

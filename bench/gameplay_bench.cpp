@@ -5,13 +5,13 @@
 //   SDL_VIDEODRIVER=offscreen gameplay_bench        (the window figure on llvmpipe too)
 #define RB_COUNT_ALLOCATIONS
 #include "bench/alloc_counter.h"
+#include "bench/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <chrono>
 #include <filesystem>
-#include <random>
 
 #include "game/flow/GameManager.h"
 #include "game/flow/LaunchOptions.h"
@@ -27,20 +27,13 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Session {
-    fs::path dir;
+    rbbench::TempFolder dir{"gameplay"};
     std::unique_ptr<rb::Window> window;
     std::unique_ptr<rb::Runtime> rt;
 
-    Session() {
-        std::random_device rd;
-        dir = fs::temp_directory_path() / ("ridgeback-gameplay-bench-" + std::to_string(rd()));
-        fs::create_directories(dir);
-    }
     ~Session() {
         rt.reset();
         window.reset();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
     // Boot scene (for the ad manager), then the gameplay scene on the level, driven by
     // the route driver so the physics has a moving vehicle to work on.
@@ -56,7 +49,7 @@ struct Session {
         registerGameTypes();
         rb::RuntimeOptions o;
         o.headless = !withWindow;
-        o.dataDir = (dir / "data").string();
+        o.dataDir = dir.data();
         rt = rb::Runtime::create(o, err);
         std::vector<rb::LoadError> errors;
         if (!rt || !rt->engine().start(errors)) {

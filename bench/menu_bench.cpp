@@ -4,6 +4,7 @@
 //   SDL_VIDEODRIVER=offscreen menu_bench        (LP_NUM_THREADS=2 to pin llvmpipe)
 #define RB_COUNT_ALLOCATIONS
 #include "bench/alloc_counter.h"
+#include "bench/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "game/menu/MainMenu.h"
 #include "game/menu/garageOrbit.h"
@@ -30,26 +30,13 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-struct Temp {
-    fs::path dir;
-    Temp() {
-        std::random_device rd;
-        dir = fs::temp_directory_path() / ("ridgeback-menu-bench-" + std::to_string(rd()));
-        fs::create_directories(dir);
-    }
-    ~Temp() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
-
 constexpr int kMenu = 1;
 
-std::unique_ptr<rb::Runtime> runtime(const Temp& t, bool headless, std::string& err) {
+std::unique_ptr<rb::Runtime> runtime(const rbbench::TempFolder& t, bool headless, std::string& err) {
     registerGameTypes();
     rb::RuntimeOptions o;
     o.headless = headless;
-    o.dataDir = (t.dir / "data").string();
+    o.dataDir = t.data();
     return rb::Runtime::create(o, err);
 }
 
@@ -58,7 +45,7 @@ bool menuLive() { return MainMenu::_instance && rb::scenes().activeName() == "Ma
 // Replacing the menu by a fresh copy: unload, build from the cached templates, create,
 // and its first frame (vehicle spawn, level grid, banners).
 void BM_MenuSceneLoad(benchmark::State& state) {
-    Temp t;
+    rbbench::TempFolder t{"menu"};
     std::string err;
     auto rt = runtime(t, true, err);
     std::vector<rb::LoadError> errors;
@@ -82,7 +69,7 @@ BENCHMARK(BM_MenuSceneLoad)->Unit(benchmark::kMillisecond);
 void BM_BootToInteractiveMenu(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        Temp t;
+        rbbench::TempFolder t{"menu"};
         state.ResumeTiming();
         std::string err;
         auto rt = runtime(t, true, err);
@@ -108,7 +95,7 @@ BENCHMARK(BM_BootToInteractiveMenu)->Unit(benchmark::kMillisecond)->Iterations(1
 // The garage at 1280x720: showroom vehicle, turntable, orbiting camera (kept turning) and
 // the garage panel, timed through glFinish.
 void BM_GarageFrame(benchmark::State& state) {
-    Temp t;
+    rbbench::TempFolder t{"menu"};
     std::string err;
     rb::WindowOptions wo;
     wo.vsync = false;
@@ -166,15 +153,15 @@ double peakRssMb(const std::string& args) {
 }
 
 void peak(benchmark::State& state, const std::string& args) {
-    Temp t;
-    std::ofstream(t.dir / "menu.txt") << "at 17 quit\n";
-    std::ofstream(t.dir / "play.txt") << "at 20 quit\n";
+    rbbench::TempFolder t{"menu"};
+    t.write("menu.txt", "at 17 quit\n");
+    t.write("play.txt", "at 20 quit\n");
     double mb = 0;
     for (auto _ : state) {
         std::string a = args;
         for (std::string k : {"DATA", "DIR"}) {
             for (std::size_t p; (p = a.find(k)) != std::string::npos;)
-                a.replace(p, k.size(), k == "DATA" ? (t.dir / "data").string() : t.dir.string());
+                a.replace(p, k.size(), k == "DATA" ? t.data() : t.path().string());
         }
         mb = peakRssMb(a);
         if (mb < 0) {

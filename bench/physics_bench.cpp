@@ -7,9 +7,14 @@
 //                                      # instructions of 600 steps, collection toggled around them
 #define RB_COUNT_ALLOCATIONS
 #include "bench/alloc_counter.h"
+#include "bench/temp_folder.h"
 
 #include <benchmark/benchmark.h>
+// The markers come with valgrind's headers; without them --callgrind is refused.
+#if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
+#define RB_HAVE_CALLGRIND 1
+#endif
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
@@ -151,6 +156,11 @@ int main(int argc, char** argv) {
     registerGameTypes();
     rb::registerRuntimeTypes();
     if (argc >= 4 && std::strcmp(argv[1], "--callgrind") == 0) {
+#ifndef RB_HAVE_CALLGRIND
+        std::fprintf(stderr, "physics_bench: built without valgrind/callgrind.h (Debian package valgrind): "
+                             "--callgrind is unavailable\n");
+        return 1;
+#else
         bool ours = std::strcmp(argv[2], "ours") == 0;
         Bench b(std::atoi(argv[3]), ours);
         CALLGRIND_START_INSTRUMENTATION;
@@ -158,6 +168,7 @@ int main(int argc, char** argv) {
         CALLGRIND_STOP_INSTRUMENTATION;
         std::printf("callgrind: 600 steps of %s with %s cars\n", ours ? "our wheel" : "btRaycastVehicle", argv[3]);
         return 0;
+#endif
     }
     std::printf("physics step, 257x257 heightfield, best of 5 x 600 steps at 1/60 s\n");
     std::printf("%5s %12s %12s %8s %14s %14s\n", "cars", "ours us", "bullet us", "ratio", "ours allocs", "bullet allocs");

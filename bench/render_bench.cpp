@@ -4,13 +4,13 @@
 //   SDL_VIDEODRIVER=offscreen render_bench            (LP_NUM_THREADS=2 to pin llvmpipe)
 #define RB_COUNT_ALLOCATIONS
 #include "bench/alloc_counter.h"
+#include "bench/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "game/register.h"
 #include "runtime/render/registry.h"
@@ -23,29 +23,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Temp {
-    fs::path dir;
-    Temp() {
-        std::random_device rd;
-        dir = fs::temp_directory_path() / ("ridgeback-bench-" + std::to_string(rd()));
-        fs::create_directories(dir);
-    }
-    ~Temp() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
-
 // A build list holding one scene file, relative to the content folder.
-std::string buildListFor(const Temp& t, const fs::path& scene) {
+std::string buildListFor(const rbbench::TempFolder& t, const fs::path& scene) {
     fs::path content = fs::absolute(rb::defaultContentDir());
-    fs::path list = t.dir / "list.json";
-    std::ofstream(list) << "{\"scenes\": [\"" << fs::relative(scene, content).generic_string() << "\"]}";
+    fs::path list = t.path() / "list.json";
+    t.write("list.json", "{\"scenes\": [\"" + fs::relative(scene, content).generic_string() + "\"]}");
     return fs::relative(list, content).generic_string();
 }
 
 struct Session {
-    Temp temp;
+    rbbench::TempFolder temp{"render"};
     std::unique_ptr<rb::Window> window;
     std::unique_ptr<rb::Runtime> rt;
     bool start(benchmark::State& state, const fs::path& scene) {
@@ -58,7 +45,7 @@ struct Session {
         registerGameTypes();
         rb::RuntimeOptions o;
         o.headless = false;
-        o.dataDir = (temp.dir / "data").string();
+        o.dataDir = temp.data();
         o.buildList = buildListFor(temp, scene);
         rt = rb::Runtime::create(o, err);
         std::vector<rb::LoadError> errors;
@@ -107,7 +94,7 @@ BENCHMARK(BM_DemoFrame)->Unit(benchmark::kMillisecond)->MinTime(3);
 // 200 labels of changing-free text over a plain camera: the cost of text on screen.
 void BM_TwoHundredLabels(benchmark::State& state) {
     Session s;
-    fs::path scene = s.temp.dir / "labels.json";
+    fs::path scene = s.temp.path() / "labels.json";
     {
         std::ofstream f(scene);
         f << R"({"name": "Labels", "nodes": [{"name": "Cam", "components": [{"type": "Camera", "clearFlags": "color"}]},

@@ -12,16 +12,9 @@
 #include "runtime/store/sqlite_store.h"
 #include "runtime/store/store_service.h"
 #include "runtime/ui/ui_system.h"
-#ifdef RB_WITH_rb_packages
 #include "runtime/packages/packages.h"
-#endif
-#ifdef RB_WITH_rb_physics
 #include "runtime/physics/physics_world.h"
-#endif
-
-#ifdef RB_WITH_rb_audio
 #include "runtime/audio/audio_system.h"
-#endif
 
 #ifndef RB_CONTENT_DIR
 #define RB_CONTENT_DIR "content"
@@ -46,18 +39,12 @@ void registerRuntimeTypes() {
     registerCoreScriptVerbs();
     registerUiScriptVerbs();
     registerLinkProbes();
-#ifdef RB_WITH_rb_audio
     registerAudioTypes();
-#endif
     registerAdTypes();
     registerAdScriptVerbs();
     registerAndroidScriptVerbs();
-#ifdef RB_WITH_rb_packages
     registerPackageTypes();
-#endif
-#ifdef RB_WITH_rb_physics
     PhysicsSystem::registerTypes();
-#endif
 }
 
 std::unique_ptr<Runtime> Runtime::create(const RuntimeOptions& opt, std::string& error) {
@@ -82,20 +69,16 @@ std::unique_ptr<Runtime> Runtime::create(const RuntimeOptions& opt, std::string&
     auto input = std::make_unique<InputState>();
     rt->input_ = input.get();
     rt->engine_->addSystem(std::move(input));
-#ifdef RB_WITH_rb_physics
     rt->engine_->addSystem(std::make_unique<PhysicsSystem>());
-#endif
     // 3D first, then the UI on top of it (overlays added later draw over both).
     rt->engine_->addSystem(std::make_unique<RenderSystem>(cfg.headless));
     auto ui = std::make_unique<UiSystem>();
     rt->ui_ = ui.get();
     rt->engine_->addSystem(std::move(ui));
-#ifdef RB_WITH_rb_audio
     // Headless runs never look for a sound card: they mix into memory.
     AudioDeviceOptions audioOpt = AudioSystem::defaultOptions();
     if (cfg.headless) audioOpt.preferDevice = false;
     rt->engine_->addSystem(std::make_unique<AudioSystem>(audioOpt));
-#endif
     // Ads: content/config/ads.json; the app may configure() another file before start.
     std::vector<LoadError> adsErrors;
     AdsConfig adsConfig = loadContentAdsConfig(cfg.contentDir, adsErrors);

@@ -11,20 +11,9 @@
 #include "runtime/core/engine.h"
 #include "runtime/input/input_state.h"
 #include "runtime/runtime.h"
+#include "tests/support/temp_dir.h"
 
 namespace rbtest {
-
-// A fresh folder under the system's temporary folder, removed on destruction.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-private:
-    std::string path_;
-};
 
 struct HarnessOptions {
     std::string contentDir;   // default: the game's content/

@@ -11,7 +11,7 @@
 
 #include "platform/engine/physics.h"
 #include "platform/wheel_physics.h"
-#include "tests/unit/core/content_dir.h"
+#include "tests/support/content_dir.h"
 
 namespace wheeltest {
 
@@ -60,7 +60,7 @@ inline std::string slopeGround(float pitch, float roll, const std::string& surfa
 }
 
 class Rig {
-    coretest::ContentDir content_;  // outlives the harness that reads it
+    rbtest::ContentDir content_;  // outlives the harness that reads it
 
 public:
     // ground: a scene node object; the car sits at pose (rotation in euler degrees).

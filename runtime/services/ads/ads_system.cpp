@@ -7,9 +7,7 @@
 
 #include "platform/engine/ui.h"
 #include "runtime/services/ads/ads_overlay.h"
-#ifdef RB_WITH_rb_audio
 #include "platform/engine/audio.h"
-#endif
 
 namespace rb {
 
@@ -73,7 +71,6 @@ void AdsSystem::syncScreen() {
         if (block) ui().setInputBlocker(this, [this](const Touch& t) { if (overlay_) overlay_->touch(t); });
         else ui().clearInputBlocker(this);
     }
-#ifdef RB_WITH_rb_audio
     const bool hold = showing_.active;
     if (hold != holdingAudio_) {
         holdingAudio_ = hold;
@@ -85,7 +82,6 @@ void AdsSystem::syncScreen() {
             audio().setPaused(false);
         }
     }
-#endif
 }
 
 void AdsSystem::shutdown() {

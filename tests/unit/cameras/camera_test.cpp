@@ -9,7 +9,7 @@
 #include "game/cameras/CameraFollow.h"
 #include "game/cameras/CameraShake.h"
 #include "game/vehicle/CarDamage.h"
-#include "tests/unit/core/content_dir.h"
+#include "tests/support/content_dir.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ constexpr const char* kScene = R"({"name": "Cams", "nodes": [
 ]})";
 
 struct Cameras : ::testing::Test {
-    coretest::ContentDir content{{{"scenes/build.json", R"({"scenes": ["scenes/cams.json"]})"}, {"scenes/cams.json", kScene}}};
+    rbtest::ContentDir content{{{"scenes/build.json", R"({"scenes": ["scenes/cams.json"]})"}, {"scenes/cams.json", kScene}}};
     std::unique_ptr<rbtest::Harness> h;
     void start(int storedCam = -1) {
         rbtest::HarnessOptions o;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/core/validate.h"
-#include "tests/unit/core/content_dir.h"
+#include "tests/support/content_dir.h"
 #include "tests/unit/core/probe.h"
 
 namespace {
@@ -17,7 +17,7 @@ std::string sceneWith(const std::string& nodes) {
 
 TEST(SceneData, EveryFieldKindLoads) {
     coretest::registerTypes();
-    coretest::ContentDir content({
+    rbtest::ContentDir content({
         {"scenes/build.json", R"({"scenes": ["scenes/s.json"]})"},
         {"templates/t.json", R"({"name": "T"})"},
         {"scenes/s.json", sceneWith(R"(
@@ -85,7 +85,7 @@ TEST(SceneData, BadInputIsReportedWithFileAndPath) {
         {"missing name", sceneWith(R"({"active": true})"), "/nodes/0/name", "missing node name"},
     };
     for (const auto& c : cases) {
-        coretest::ContentDir content({{"scenes/build.json", R"({"scenes": ["scenes/s.json"]})"},
+        rbtest::ContentDir content({{"scenes/build.json", R"({"scenes": ["scenes/s.json"]})"},
                                       {"scenes/s.json", c.sceneText}});
         std::vector<rb::LoadError> errors = rb::validateContent(content.path());
         ASSERT_FALSE(errors.empty()) << c.what;
@@ -99,7 +99,7 @@ TEST(SceneData, BadInputIsReportedWithFileAndPath) {
 
 TEST(SceneData, ABrokenSceneLoadKeepsTheCurrentScene) {
     coretest::registerTypes();
-    coretest::ContentDir content({{"scenes/build.json", R"({"scenes": ["scenes/a.json", "scenes/b.json"]})"},
+    rbtest::ContentDir content({{"scenes/build.json", R"({"scenes": ["scenes/a.json", "scenes/b.json"]})"},
                                   {"scenes/a.json", sceneWith(R"({"name": "A"})")},
                                   {"scenes/b.json", "{ not json"}});
     rbtest::HarnessOptions o;

@@ -2,7 +2,7 @@
 // outside references are shared; destroys wait for the end of the frame.
 #include <gtest/gtest.h>
 
-#include "tests/unit/core/content_dir.h"
+#include "tests/support/content_dir.h"
 #include "tests/unit/core/probe.h"
 
 namespace {
@@ -11,7 +11,7 @@ using coretest::Kinds;
 using coretest::Probe;
 
 struct Spawning : ::testing::Test {
-    coretest::ContentDir content{{
+    rbtest::ContentDir content{{
         {"scenes/build.json", R"({"scenes": ["scenes/s.json"]})"},
         {"templates/car.json", R"({"name": "Car", "position": [0, 1, 0], "rotation": [0, 90, 0], "children": [
             {"name": "Body", "components": [{"type": "Probe", "tag": "body", "other": "/Wheel", "peer": "/Wheel"}]},

@@ -1,7 +1,7 @@
 // Lifecycle order, the scheduler, sequences and fixed steps on a live scene.
 #include <gtest/gtest.h>
 
-#include "tests/unit/core/content_dir.h"
+#include "tests/support/content_dir.h"
 #include "tests/unit/core/probe.h"
 
 namespace coretest {
@@ -34,7 +34,7 @@ const char* kScene = R"({"name": "One", "nodes": [
 const char* kOther = R"({"name": "Two", "nodes": [{"name": "C", "components": [{"type": "Probe", "tag": "c"}]}]})";
 
 struct Live : ::testing::Test {
-    coretest::ContentDir content{{{"scenes/build.json", R"({"scenes": ["scenes/one.json", "scenes/two.json"]})"},
+    rbtest::ContentDir content{{{"scenes/build.json", R"({"scenes": ["scenes/one.json", "scenes/two.json"]})"},
                                   {"scenes/one.json", kScene},
                                   {"scenes/two.json", kOther}}};
     std::unique_ptr<rbtest::Harness> h;
@@ -107,7 +107,7 @@ TEST_F(Live, CallsScheduledByMemberRunUnderTheirRegisteredName) {
 TEST(ScheduledByMember, AMemberThatIsNotARegisteredOperationFailsTheStart) {
     coretest::registerTypes();
     rb::registerComponent<coretest::Unlisted>("Unlisted");
-    coretest::ContentDir content{{{"scenes/build.json", R"({"scenes": ["scenes/one.json"]})"},
+    rbtest::ContentDir content{{{"scenes/build.json", R"({"scenes": ["scenes/one.json"]})"},
                                   {"scenes/one.json", kScene}}};
     rbtest::HarnessOptions o;
     o.contentDir = content.path();
@@ -315,7 +315,7 @@ public:
 TEST(KeptAtCreation, TheRootsAfterItStillStart) {
     coretest::registerTypes();
     rb::registerComponent<Keeper>("Keeper");
-    coretest::ContentDir content({{"scenes/build.json", R"({"scenes": ["scenes/k.json"]})"},
+    rbtest::ContentDir content({{"scenes/build.json", R"({"scenes": ["scenes/k.json"]})"},
                                   {"scenes/k.json", R"({"name": "K", "nodes": [
                                       {"name": "Service", "components": [{"type": "Keeper"}]},
                                       {"name": "Next", "components": [{"type": "Probe", "tag": "next"}]}]})"}});

@@ -7,7 +7,7 @@
 
 #include "platform/engine/physics.h"
 #include "runtime/core/log.h"
-#include "tests/unit/core/content_dir.h"
+#include "tests/support/content_dir.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ const char* kScene = R"({"name": "P", "nodes": [
 ]})";
 
 struct PhysicsWorld : ::testing::Test {
-    coretest::ContentDir content{{{"scenes/build.json", R"({"scenes": ["scenes/p.json"]})"},
+    rbtest::ContentDir content{{{"scenes/build.json", R"({"scenes": ["scenes/p.json"]})"},
                                   {"scenes/p.json", kScene}}};
     std::unique_ptr<rbtest::Harness> h;
     void SetUp() override {
@@ -166,7 +166,7 @@ TEST_F(PhysicsWorld, ForceAtAPointOffTheCentreTurnsTheBody) {
 }
 
 TEST(PhysicsShapes, BadShapesAreReportedAndSkipped) {
-    coretest::ContentDir content{{{"scenes/build.json", R"({"scenes": ["scenes/p.json"]})"},
+    rbtest::ContentDir content{{{"scenes/build.json", R"({"scenes": ["scenes/p.json"]})"},
                                   {"scenes/p.json", R"({"name": "P", "nodes": [
         {"name": "Flat", "components": [{"type": "BoxCollider", "size": [0, 1, 1]}]},
         {"name": "Hull", "components": [{"type": "ConvexHullCollider", "points": [[0,0,0],[1,0,0]]}]},
@@ -193,7 +193,7 @@ TEST(PhysicsShapes, BadShapesAreReportedAndSkipped) {
 
 TEST(PhysicsShapes, TerrainHeightsAreWhereTheRaysFindThem) {
     // 3 x 3 samples over 10 x 10 m, 4 m high: a ridge along x at z = 0.
-    coretest::ContentDir content{{{"scenes/build.json", R"({"scenes": ["scenes/p.json"]})"},
+    rbtest::ContentDir content{{{"scenes/build.json", R"({"scenes": ["scenes/p.json"]})"},
                                   {"scenes/p.json", R"({"name": "P", "nodes": [
         {"name": "Land", "position": [100, 0, 0], "components": [{"type": "TerrainCollider", "columns": 3, "rows": 3,
           "size": [10, 4, 10], "heights": [0, 0, 0, 1, 1, 1, 0, 0, 0], "surface": "mud"}]}]})"}}};

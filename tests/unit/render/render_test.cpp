@@ -8,7 +8,7 @@
 #include "runtime/render/registry.h"
 #include "runtime/render/render_system.h"
 #include "runtime/render/texture_data.h"
-#include "tests/unit/core/content_dir.h"
+#include "tests/support/content_dir.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ TEST(Meshes, TerrainFollowsItsHillsAndInterpolates) {
 }
 
 TEST(Meshes, BadDescriptionsNameTheFileAndTheKey) {
-    coretest::ContentDir c{{{"meshes/a.json", R"({"shape": "cube"})"},
+    rbtest::ContentDir c{{{"meshes/a.json", R"({"shape": "cube"})"},
                             {"meshes/b.json", R"({"shape": "box", "size": [1, 2]})"},
                             {"meshes/c.json", R"({"shape": "box", "colour": 1})"},
                             {"meshes/d.json", R"({"shape": "terrain", "resolution": 1})"},
@@ -116,7 +116,7 @@ const char* kScene = R"({"name": "R", "nodes": [
 ]})";
 
 struct RenderScene : ::testing::Test {
-    coretest::ContentDir content{{{"scenes/build.json", R"({"scenes": ["scenes/r.json"]})"},
+    rbtest::ContentDir content{{{"scenes/build.json", R"({"scenes": ["scenes/r.json"]})"},
                                   {"scenes/r.json", kScene},
                                   {"meshes/box.json", R"({"shape": "box"})"},
                                   {"materials/red.json", R"({"color": "#ff0000", "floats": {"_Reflectivity": 0.5}})"},
@@ -202,7 +202,7 @@ TEST_F(RenderScene, ProbesCaptureOncePerRequest) {
 }
 
 TEST(RenderAssets, MissingTextureIsAMagentaStandInWithAnErrorNamingBothFiles) {
-    coretest::ContentDir c{{{"scenes/build.json", R"({"scenes": ["scenes/t.json"]})"},
+    rbtest::ContentDir c{{{"scenes/build.json", R"({"scenes": ["scenes/t.json"]})"},
                             {"scenes/t.json", R"({"name": "T", "nodes": [
                                {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
                                  {"name": "Pic", "components": [{"type": "Image", "texture": "textures/gone.png"}]}]},

@@ -9,7 +9,7 @@
 #include "runtime/ui/rich_text.h"
 #include "runtime/ui/ui_geometry.h"
 #include "runtime/ui/ui_system.h"
-#include "tests/unit/core/content_dir.h"
+#include "tests/support/content_dir.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ const std::string kScene = R"({"name": "Ui", "nodes": [
 ]})";
 
 struct Ui : ::testing::Test {
-    coretest::ContentDir content{{{"scenes/build.json", R"({"scenes": ["scenes/ui.json"]})"}, {"scenes/ui.json", kScene}}};
+    rbtest::ContentDir content{{{"scenes/build.json", R"({"scenes": ["scenes/ui.json"]})"}, {"scenes/ui.json", kScene}}};
     std::unique_ptr<rbtest::Harness> h;
     void SetUp() override {
         static bool reg = false;

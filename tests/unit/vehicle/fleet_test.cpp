@@ -27,7 +27,7 @@ struct Figures {
 
 // The shipped templates and what they load, in a scene of our own.
 Figures tryVehicle(int index, float slopeDeg, bool drive) {
-    coretest::ContentDir content{{{"scenes/build.json", R"({"scenes": ["scenes/f.json"]})"}}};
+    rbtest::ContentDir content{{{"scenes/build.json", R"({"scenes": ["scenes/f.json"]})"}}};
     const fs::path src = RB_CONTENT_DIR;
     for (const char* d : {"templates/vehicles", "materials/vehicles"}) {
         fs::create_directories(fs::path(content.path()) / d);

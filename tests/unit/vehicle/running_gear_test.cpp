@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/vehicle/RunningGear.h"
-#include "tests/unit/core/content_dir.h"
+#include "tests/support/content_dir.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ const char* kScene = R"({"name": "G", "nodes": [
    "children": [{"name": "Mesh"}]}]})";
 
 TEST(RunningGear, StretchesAcrossTheDistanceAndFacesTheFarPoint) {
-    coretest::ContentDir content{{{"scenes/build.json", R"({"scenes": ["scenes/g.json"]})"}, {"scenes/g.json", kScene}}};
+    rbtest::ContentDir content{{{"scenes/build.json", R"({"scenes": ["scenes/g.json"]})"}, {"scenes/g.json", kScene}}};
     rbtest::HarnessOptions o;
     o.contentDir = content.path();
     rbtest::Harness h(o);

@@ -103,7 +103,7 @@ TEST(WheelSettings, OutOfRangeValuesInASceneAreRefusedAtLoadWithFileAndField) {
     for (const Row& r : rows) {
         CarSpec car;
         car.extra = r.extra;
-        coretest::ContentDir content({{"scenes/build.json", R"({"scenes": ["scenes/w.json"]})"},
+        rbtest::ContentDir content({{"scenes/build.json", R"({"scenes": ["scenes/w.json"]})"},
                                       {"templates/car.json", wheeltest::carTemplate(car)},
                                       {"scenes/w.json", R"({"name": "W", "nodes": [{"name": "Car", "template": "templates/car.json"}]})"}});
         rbtest::HarnessOptions o;

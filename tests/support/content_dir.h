@@ -3,11 +3,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 #include <string>
 
 #include "tests/support/harness.h"
 
-namespace coretest {
+namespace rbtest {
 
 class ContentDir {
 public:
@@ -17,12 +18,15 @@ public:
     void write(const std::string& rel, const std::string& text) {
         std::filesystem::path p = std::filesystem::path(dir_.path()) / rel;
         std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p) << text;
+        std::ofstream f(p);
+        f << text;
+        // A fixture that did not land would fail the test for a misleading reason.
+        if (!f.flush()) throw std::runtime_error("cannot write the test content file " + p.string());
     }
     const std::string& path() const { return dir_.path(); }
 
 private:
-    rbtest::TempDir dir_;
+    TempDir dir_;
 };
 
-}  // namespace coretest
+}  // namespace rbtest
