@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/temp_folder.h"
 #include "platform/wheel_physics.h"
 #include "runtime/physics/physics_world.h"
 #include "runtime/runtime.h"
@@ -43,14 +44,10 @@ inline std::string carJson(bool wheels) {
 
 // A content folder with the terrain and n cars; removed with the object.
 struct Scene {
-    fs::path dir;
+    rbbench::TempFolder dir{"physics"};
     Scene(int cars, bool wheels) {
-        dir = fs::temp_directory_path() / ("rb-physics-scene-" + std::to_string(::getpid()));
-        fs::create_directories(dir / "scenes");
-        fs::create_directories(dir / "templates");
-        fs::create_directories(dir / "data");
-        std::ofstream(dir / "scenes/build.json") << R"({"scenes": ["scenes/b.json"]})";
-        std::ofstream(dir / "templates/car.json") << carJson(wheels);
+        dir.writeContent("scenes/build.json", R"({"scenes": ["scenes/b.json"]})");
+        dir.writeContent("templates/car.json", carJson(wheels));
         std::ostringstream s;
         s << R"({"name": "B", "nodes": [{"name": "Terrain", "components": [{"type": "TerrainCollider", "columns": 257, "rows": 257, "size": [256, 20, 256], "heights": [)";
         for (int j = 0; j < 257; ++j)
@@ -64,14 +61,8 @@ struct Scene {
               << ", " << z << "]}";
         }
         s << "]}";
-        std::ofstream(dir / "scenes/b.json") << s.str();
+        dir.writeContent("scenes/b.json", s.str());
     }
-    ~Scene() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    Scene(const Scene&) = delete;
-    Scene& operator=(const Scene&) = delete;
 };
 
 // The scene running: its bodies and (with wheels) their wheels, four per car in mount
@@ -79,11 +70,8 @@ struct Scene {
 class World {
 public:
     World(int cars, bool wheels) : scene_(cars, wheels) {
-        rb::RuntimeOptions o;
-        o.contentDir = scene_.dir.string();
-        o.dataDir = (scene_.dir / "data").string();
         std::string err;
-        rt_ = rb::Runtime::create(o, err);
+        rt_ = rb::Runtime::create(scene_.dir.options(), err);
         std::vector<rb::LoadError> errors;
         if (!rt_ || !rt_->engine().start(errors)) {
             std::fprintf(stderr, "physics scene: cannot start: %s\n", err.c_str());
