@@ -38,6 +38,13 @@ Harness::Harness(HarnessOptions opt) : opt_(std::move(opt)) {
 
 Harness::~Harness() { rt_.reset(); }
 
+bool Harness::startAtMenu() {
+    if (!start(0)) return false;
+    if (!until([] { return rb::scenes().activeName() == "MainMenu"; }, 20)) return false;
+    frame();
+    return true;
+}
+
 bool Harness::start(int scene) {
     bool ok = engine().start(errors, scene);
     for (auto& e : errors) ADD_FAILURE() << e.str();

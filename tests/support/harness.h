@@ -37,6 +37,8 @@ public:
 
     // Starts at a build position (0 = boot); false with the errors printed.
     bool start(int scene = 0);
+    // Boots as a player does and waits (up to 20 s of game time) for the menu scene.
+    bool startAtMenu();
     void frame(int n = 1);
     // Steps frames until this much unscaled time has passed.
     void seconds(double s);

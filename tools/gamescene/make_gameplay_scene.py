@@ -22,7 +22,7 @@ import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from scenegen import CONTENT, call, full, image, node, rect, show, templates, write_scene  # noqa: E402
+from scenegen import CONTENT, button_component, call, full, image, node, rect, show, templates, write_scene  # noqa: E402
 
 # Colours (0..1 rgba).
 WHITE = [1, 1, 1, 1]
@@ -68,13 +68,7 @@ def command(cmd):
 def button(name, label, pos, size, color, anchor=CENTER, font=44, on_click=None, on_press=None, on_release=None,
            children=None, active=True):
     """A button with a bold label filling it (label None: no label)."""
-    b = {"type": "Button"}
-    if on_click:
-        b["onClick"] = on_click
-    if on_press:
-        b["onPress"] = on_press
-    if on_release:
-        b["onRelease"] = on_release
+    b = button_component(on_click, on_press, on_release)
     kids = [node("Label", [rect(size=size), text(label, font, bold=True)])] if label is not None else []
     kids += children or []
     return node(name, [rect(pos, size, anchor), image(color), b], kids, active)

@@ -15,7 +15,7 @@ import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from scenegen import CONTENT, call, full, image, node, rect, show, templates, write_scene  # noqa: E402
+from scenegen import CONTENT, button_component, call, full, image, node, rect, show, templates, write_scene  # noqa: E402
 
 MENU = "/Menu:MainMenu"
 
@@ -40,13 +40,7 @@ def menu(op, arg=None):
 
 def button(name, label, pos, size=(360, 110), on_click=None, color=BUTTON, anchor=(0.5, 0.5),
            font=40, children=None, interactable=True, active=True, on_press=None, on_release=None):
-    b = {"type": "Button", "interactable": interactable}
-    if on_click:
-        b["onClick"] = on_click
-    if on_press:
-        b["onPress"] = on_press
-    if on_release:
-        b["onRelease"] = on_release
+    b = button_component(on_click, on_press, on_release, interactable=interactable)
     kids = [node("Label", [full(), text(label, font)])] if label is not None else []
     kids += children or []
     return node(name, [rect(pos, size, anchor), image(color), b], kids, active)

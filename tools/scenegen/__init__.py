@@ -48,6 +48,15 @@ def call(node_path, op, arg=None, component=None):
     return c
 
 
+def button_component(on_click=None, on_press=None, on_release=None, **fields):
+    """A Button component: its fields first, then the bindings that are given."""
+    b = {"type": "Button", **fields}
+    for key, calls in (("onClick", on_click), ("onPress", on_press), ("onRelease", on_release)):
+        if calls:
+            b[key] = calls
+    return b
+
+
 def show(path, on=True):
     """Shows or hides the panel on path through its PanelSwitch."""
     return call(path, "SetActive", on, "PanelSwitch")

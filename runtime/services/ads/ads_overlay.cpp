@@ -9,6 +9,7 @@
 #include "runtime/core/log.h"
 #include "runtime/render/texture_data.h"
 #include "runtime/services/ads/ads_system.h"
+#include "runtime/ui/ui_build.h"
 
 namespace rb {
 
@@ -51,38 +52,18 @@ constexpr Vec2 kCentre{0.5f, 0.5f};
 Color darker(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 Color withAlpha(Color c, float a) { return {c.r, c.g, c.b, a}; }
 
-void place(RectTransform& rt, Vec2 aMin, Vec2 aMax, Vec2 pivot, Vec2 pos, Vec2 size) {
-    rt.anchorMin = aMin;
-    rt.anchorMax = aMax;
-    rt.pivot = pivot;
-    rt.position = pos;
-    rt.size = size;
-}
+using uibuild::image;
+using uibuild::make;
+using uibuild::place;
+using uibuild::rt;
 
 // An anchored point: both anchors and the pivot at `at`.
 void pin(RectTransform& rt, Vec2 at, Vec2 pos, Vec2 size) { place(rt, at, at, at, pos, size); }
-
-Node* make(Node& parent, const char* name, bool active = true) {
-    Node* n = new Node(name);
-    n->setActive(active);
-    n->setParent(&parent, false);
-    n->add<RectTransform>();
-    return n;
-}
-
-RectTransform& rt(Node& n) { return *n.get<RectTransform>(); }
 
 // Lays a label exactly over a sibling.
 void over(Node& label, Node& under) {
     const RectTransform& u = rt(under);
     place(rt(label), u.anchorMin, u.anchorMax, u.pivot, u.position, u.size);
-}
-
-Image& image(Node& n, Color c, bool raycast = false) {
-    Image& im = n.add<Image>();
-    im.color = c;
-    im.raycastTarget = raycast;
-    return im;
 }
 
 Text& text(Node& n, const char* s, float size, Color c, const char* align, bool bold) {

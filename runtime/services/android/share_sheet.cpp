@@ -4,6 +4,7 @@
 
 #include "runtime/core/engine.h"
 #include "runtime/services/android/android_desktop.h"
+#include "runtime/ui/ui_build.h"
 
 namespace rb {
 namespace {
@@ -16,29 +17,10 @@ constexpr Color kCard{0.90f, 0.91f, 0.93f, 1};
 constexpr Color kAccent{0.13f, 0.55f, 0.42f, 1};
 constexpr Color kWhite{1, 1, 1, 1};
 
-void place(RectTransform& rt, Vec2 aMin, Vec2 aMax, Vec2 pivot, Vec2 pos, Vec2 size) {
-    rt.anchorMin = aMin;
-    rt.anchorMax = aMax;
-    rt.pivot = pivot;
-    rt.position = pos;
-    rt.size = size;
-}
-
-Node* make(Node& parent, const char* name) {
-    Node* n = new Node(name);
-    n->setParent(&parent, false);
-    n->add<RectTransform>();
-    return n;
-}
-
-RectTransform& rt(Node& n) { return *n.get<RectTransform>(); }
-
-Image& image(Node& n, Color c, bool raycast) {
-    Image& im = n.add<Image>();
-    im.color = c;
-    im.raycastTarget = raycast;
-    return im;
-}
+using uibuild::image;
+using uibuild::make;
+using uibuild::place;
+using uibuild::rt;
 
 Text& text(Node& n, float size, Color c, const char* align, bool bold, bool wrap) {
     Text& t = n.add<Text>();

@@ -79,6 +79,17 @@ struct Gameplay : ::testing::Test {
         ASSERT_TRUE(h->until([] { return SaveData::IsGameCompleted; }, 2.0)) << "no finish";
     }
 
+    // The payout cases' run: a first win of level 4 with 1,000 coins and damage 30.
+    void winLevelFourWithDamageThirty() {
+        start(4, [] {
+            rb::store().setInt("LevelsUnlocked", 3);
+            rb::store().setInt("cash", 1000);
+        });
+        h->frame();
+        CarDamage::carDamage = 30;
+        parkInBay();
+    }
+
     // Waits for the win panel's count-up to end (the run total is written last).
     bool waitCounted(double maxSeconds = 15) {
         return h->until([this] { return gm()->TotalCurrentCoins && gm()->TotalCurrentCoins->text != "0" &&

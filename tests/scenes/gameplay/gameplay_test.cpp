@@ -281,13 +281,7 @@ TEST_F(Gameplay, CommandTextsMatchExactlyAndTheRunEndRefusesOnlyPauseAndResume) 
 // ---- payouts ----
 
 TEST_F(Gameplay, FirstWinOfLevelFourWithDamageThirtyPaysFourHundredAndThreeFifty) {
-    start(4, [] {
-        rb::store().setInt("LevelsUnlocked", 3);
-        rb::store().setInt("cash", 1000);
-    });
-    h->frame();
-    CarDamage::carDamage = 30;
-    parkInBay();
+    winLevelFourWithDamageThirty();
     EXPECT_EQ(h->text("/Canvas/GameOver_Text"), "MISSION COMPLETE");
     ASSERT_TRUE(waitCounted());
     EXPECT_EQ(text(gm()->OnCompleteModeText), "LEVEL COMPLETE");
@@ -311,13 +305,7 @@ TEST_F(Gameplay, FirstWinOfLevelFourWithDamageThirtyPaysFourHundredAndThreeFifty
 
 // The double reward is twice the run's total, however its label is dressed.
 TEST_F(Gameplay, TheDoubleRewardDoublesTheRunTotalNotItsLabel) {
-    start(4, [] {
-        rb::store().setInt("LevelsUnlocked", 3);
-        rb::store().setInt("cash", 1000);
-    });
-    h->frame();
-    CarDamage::carDamage = 30;
-    parkInBay();
+    winLevelFourWithDamageThirty();
     ASSERT_TRUE(waitCounted());
     ASSERT_EQ(rb::store().getInt("cash", 0), 1750);
     gm()->TotalCurrentCoins->text = "<color=green>750</color>";
@@ -331,13 +319,7 @@ TEST_F(Gameplay, TheDoubleRewardDoublesTheRunTotalNotItsLabel) {
 // A double-reward video watched while the coins still count up is paid once they are
 // credited, not lost.
 TEST_F(Gameplay, ADoubleRewardPaidDuringTheCountUpDoublesTheCreditedTotal) {
-    start(4, [] {
-        rb::store().setInt("LevelsUnlocked", 3);
-        rb::store().setInt("cash", 1000);
-    });
-    h->frame();
-    CarDamage::carDamage = 30;
-    parkInBay();
+    winLevelFourWithDamageThirty();
     ASSERT_TRUE(h->until([&] { return h->active("/Canvas/level_complete"); }, 3));
     ASSERT_TRUE(waitInput());
     ASSERT_TRUE(h->press("/Canvas/level_complete/adButton"));

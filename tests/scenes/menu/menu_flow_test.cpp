@@ -34,15 +34,10 @@ const rb::BannerController::View& banner(rb::BannerSlot s) {
     return AdsManager::Instance->bannerViewController->view(s);
 }
 
-bool toMenu(rbtest::Harness& h) {
-    if (!h.start(0)) return false;
-    return h.until([] { return rb::scenes().activeName() == "MainMenu"; }, 20) && (h.frame(), true);
-}
-
 class MenuFlow : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(toMenu(h));
+        ASSERT_TRUE(h.startAtMenu());
         ASSERT_NE(AdsManager::Instance, nullptr);
     }
     static rbtest::HarnessOptions testSettings() {
@@ -239,7 +234,7 @@ TEST(MenuRateOffer, PaysFiveHundredOnceAndStaysHiddenAfterARestart) {
         rbtest::HarnessOptions o;
         o.dataDir = data.path();
         rbtest::Harness h(o);
-        ASSERT_TRUE(toMenu(h));
+        ASSERT_TRUE(h.startAtMenu());
         ASSERT_TRUE(h.press("/Canvas/menu_panel/RateButton"));
         ASSERT_EQ(h.engine().openedUrls.size(), 1u);
         EXPECT_EQ(h.engine().openedUrls[0], MainMenu::_instance->_rate_us_URL);
@@ -256,7 +251,7 @@ TEST(MenuRateOffer, PaysFiveHundredOnceAndStaysHiddenAfterARestart) {
     rbtest::HarnessOptions o;
     o.dataDir = data.path();
     rbtest::Harness h(o);
-    ASSERT_TRUE(toMenu(h));
+    ASSERT_TRUE(h.startAtMenu());
     EXPECT_FALSE(selfOn("/Canvas/menu_panel/RateButton/RateCoin"));
     EXPECT_EQ(SaveData::CASH(), 500);
 }
@@ -264,7 +259,7 @@ TEST(MenuRateOffer, PaysFiveHundredOnceAndStaysHiddenAfterARestart) {
 TEST(MenuLevelReward, EntryOpensOnTheLevelSelectionOnce) {
     rbtest::Harness h;
     MainMenu::isLevelReward = true;
-    ASSERT_TRUE(toMenu(h));
+    ASSERT_TRUE(h.startAtMenu());
     EXPECT_TRUE(selfOn("/Canvas/levelSelection_panel"));
     EXPECT_FALSE(selfOn("/Canvas/menu_panel"));
     EXPECT_TRUE(banner(rb::BannerSlot::Small2).exists);

@@ -177,10 +177,7 @@ protected:
         g_base = DateTimeExtension::fromCivil(2026, 12, 24, 10, 0, 0) + 400;
         g_jump = 0;
         DateTimeExtension::setClock(testClock);
-        MainMenu::isLevelReward = false;
-        ASSERT_TRUE(h.start(0));
-        ASSERT_TRUE(h.until([] { return rb::scenes().activeName() == "MainMenu"; }, 20));
-        h.frame();
+        ASSERT_TRUE(h.startAtMenu());
         ASSERT_TRUE(h.press("/Canvas/menu_panel/MoreCoinsButton"));
         h.frame();
     }

@@ -13,10 +13,7 @@ constexpr const char* kTile = "/Canvas/menu_panel/PromoTile";
 class Promo : public ::testing::Test {
 protected:
     void SetUp() override {
-        MainMenu::isLevelReward = false;
-        ASSERT_TRUE(h.start(0));
-        ASSERT_TRUE(h.until([] { return rb::scenes().activeName() == "MainMenu"; }, 20));
-        h.frame();
+        ASSERT_TRUE(h.startAtMenu());
         tile = h.node(kTile);
         ASSERT_NE(tile, nullptr);
         ads = tile->get<InHouse_Ads>();

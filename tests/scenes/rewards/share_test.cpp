@@ -19,10 +19,7 @@ constexpr const char* kBadge = "/Canvas/moreCoins/ShareButton/ShareCoin";
 class Share : public ::testing::Test {
 protected:
     void SetUp() override {
-        MainMenu::isLevelReward = false;
-        ASSERT_TRUE(h.start(0));
-        ASSERT_TRUE(h.until([] { return rb::scenes().activeName() == "MainMenu"; }, 20));
-        h.frame();
+        ASSERT_TRUE(h.startAtMenu());
         android = rb::activeAndroid();
         ASSERT_NE(android, nullptr);
         share = rb::findComponent<ShareApp>();

@@ -11,17 +11,7 @@
 
 namespace {
 
-struct Shot : rbtest::Screenshot {
-    template <class F> int count(int x0, int y0, int x1, int y1, F f) const {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const unsigned char* p = rgb(x, y);
-                n += f(p[0], p[1], p[2]);
-            }
-        return n;
-    }
-};
+using Shot = rbtest::Screenshot;
 
 bool orange(int r, int g, int b) { return r > 200 && g > 110 && g < 170 && b < 80; }
 bool light(int r, int g, int b) { return r > 200 && g > 200 && b > 190; }

@@ -14,18 +14,7 @@
 
 namespace {
 
-// Pixels in a rectangle (y from the top) that pass the test.
-struct Shot : rbtest::Screenshot {
-    template <class F> int count(int x0, int y0, int x1, int y1, F f) const {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const unsigned char* p = rgb(x, y);
-                n += f(p[0], p[1], p[2]);
-            }
-        return n;
-    }
-};
+using Shot = rbtest::Screenshot;
 
 using rbtest::slurp;
 
