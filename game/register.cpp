@@ -10,6 +10,7 @@
 #include "game/flow/gameplay_probes.h"
 #include "game/flow/PanelPop.h"
 #include "game/flow/introLoader.h"
+#include "game/fx/register_fx.h"
 #include "game/vehicle/CarDamage.h"
 #include "game/menu/MainMenu.h"
 #include "game/menu/PanelSwitch.h"
@@ -43,4 +44,5 @@ void registerGameTypes() {
     rb::registerComponent<CameraShake>("CameraShake");
     registerGameplayProbes();
     rb::registerComponent<AdsManager>("AdsManager");
+    registerFxTypes();
 }
