@@ -3,9 +3,12 @@
 // remembered across restarts.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "game/fx/FpsGui.h"
 #include "game/fx/SceneUtils.h"
 #include "tests/support/harness.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -74,6 +77,22 @@ TEST(MenuFx, ShowFpsSwitchShowsTheReadoutAndIsRemembered) {
     ASSERT_TRUE(h.press("/Canvas/menu_panel/SettingsButton"));
     h.frame();
     EXPECT_TRUE(h.active("/Canvas/setting_panel/FpsToggle/On")) << "the switch shows the stored choice";
+}
+
+// The option through the real program: shown without touching the stored choice.
+TEST(MenuFx, ShowFpsOptionShowsTheReadoutWithoutStoringIt) {
+    rbtest::TempDir dir;
+    std::string script = dir.path() + "/s.txt", out = dir.path() + "/out.txt";
+    std::ofstream(script) << "at 17 print active /Canvas/FpsReadout/Text\nat 17 print store ShowFps\nat 17.1 quit\n";
+    for (bool option : {true, false}) {
+        std::string cmd = std::string(RB_BINARY) + " --headless --frame-dt 0.05 --data-dir " + dir.path() + "/data --script " +
+                          script + (option ? " --show-fps" : "") + " >" + out + " 2>&1";
+        ASSERT_EQ(rbtest::runStatus(cmd), 0) << rbtest::slurp(out);
+        std::string o = rbtest::slurp(out);
+        EXPECT_NE(o.find(std::string("\"path\":\"/Canvas/FpsReadout/Text\",\"value\":") + (option ? "true" : "false")),
+                  std::string::npos) << o;
+        EXPECT_NE(o.find("\"key\":\"ShowFps\",\"value\":null"), std::string::npos) << o;
+    }
 }
 
 }  // namespace

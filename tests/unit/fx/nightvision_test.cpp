@@ -1,12 +1,14 @@
 // The night-vision effect drawn for real (SDL's offscreen driver on llvmpipe): pixel
 // probes of the frame after a change of Vignette, a shader lacking "_Flicker", no
 // shader at all; and the shader compiled as GLSL ES 3.00 when glslangValidator is here.
+// Also the mirror floor: a probe kept below it by ProbeRef shows what stands above.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "game/fx/SceneUtils.h"
 #include "game/fx/UBNightVisionsPE.h"
 #include "game/register.h"
 #include "runtime/render/registry.h"
@@ -160,6 +162,67 @@ TEST(NightVisionShader, CompilesAsGlslEs300) {
                         << realFile("shaders/nightvision.frag");
     std::string out = dir.path() + "/out.txt";
     EXPECT_EQ(rbtest::runStatus("glslangValidator " + file + " >" + out + " 2>&1"), 0) << rbtest::slurp(out);
+}
+
+// A red box above a black polished floor, the camera looking at both; the probe below
+// the floor follows the camera. Only when the floor is marked "_Mirror" does the probe
+// see past it, and the red shows in the floor under the box.
+int redPixelsInTheFloor(float mirror) {
+    std::string floorMat = R"({"color": "#000000", "floats": {"_Reflectivity": 1, "_Mirror": )" + std::to_string(mirror) + "}}";
+    coretest::ContentDir content{{{"scenes/build.json", R"({"scenes": ["scenes/m.json"]})"},
+                                  {"scenes/m.json", R"({"name": "M", "nodes": [
+      {"name": "Sun", "rotation": [50, -30, 0], "components": [{"type": "Light", "shadows": false}]},
+      {"name": "Cam", "position": [0, 2, -6], "rotation": [15, 0, 0], "components": [{"type": "Camera", "clearFlags": "color"}]},
+      {"name": "Floor", "position": [0, -0.1, 0], "components": [{"type": "MeshRenderer", "mesh": "meshes/floor.json", "material": "materials/floor.json"}]},
+      {"name": "Box", "position": [0, 1.5, 2], "components": [{"type": "MeshRenderer", "mesh": "meshes/box.json", "material": "materials/red.json"}]},
+      {"name": "Probe", "components": [{"type": "ReflectionProbe", "resolution": 64}, {"type": "ProbeRef"}]}]})"},
+                                  {"meshes/floor.json", R"({"shape": "box", "size": [20, 0.2, 20]})"},
+                                  {"meshes/box.json", R"({"shape": "box"})"},
+                                  {"materials/floor.json", floorMat},
+                                  {"materials/red.json", R"({"color": "#ff0000"})"}}};
+    rbtest::TempDir data;
+    std::string err;
+    rb::WindowOptions wo;
+    wo.width = kW;
+    wo.height = kH;
+    wo.vsync = false;
+    auto window = rb::Window::open(wo, err);
+    if (!window) return -1;
+    rb::setScreenSize(kW, kH);
+    registerGameTypes();
+    rb::RuntimeOptions o;
+    o.headless = false;
+    o.contentDir = content.path();
+    o.dataDir = data.path();
+    auto rt = rb::Runtime::create(o, err);
+    std::vector<rb::LoadError> errors;
+    if (!rt || !rt->engine().start(errors) || !errors.empty()) return -2;
+    rt->engine().frame(1.0 / 60.0);
+    rt->engine().frame(1.0 / 60.0);
+    std::vector<std::uint8_t> px;
+    int w = 0, h = 0;
+    rb::RenderSystem::instance()->readPixels(px, w, h);
+    int red = 0;
+    // The box itself is drawn above the screen's middle; its mirror image below it.
+    for (int y = kH / 2 + 5; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const std::uint8_t* p = &px[static_cast<std::size_t>((y * kW + x) * 4)];
+            if (p[0] > p[1] + 50 && p[0] > p[2] + 50) ++red;
+        }
+    rt.reset();
+    window.reset();
+    rb::setScreenSize(1920, 1080);
+    return red;
+}
+
+TEST(MirrorFloor, TheProbeBelowAMirrorSurfaceSeesWhatStandsAboveIt) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    int mirrored = redPixelsInTheFloor(1);
+    if (mirrored == -1) GTEST_SKIP() << "no GL context here";
+    ASSERT_GE(mirrored, 0) << "the fixture did not start";
+    int blocked = redPixelsInTheFloor(0);
+    EXPECT_GT(mirrored, 100) << "the box's reflection in the floor";
+    EXPECT_LT(blocked, mirrored / 10) << "unmarked, the floor hides the box from its own probe";
 }
 
 }  // namespace
