@@ -101,33 +101,84 @@ void measure(benchmark::State& state, Session& s) {
     state.counters["draw_calls"] = rb::RenderSystem::instance()->stats().drawCalls;
 }
 
-// The demo scene with (1) and without (0) night vision on its camera.
+// Frames alternately without and with a feature, so a busy machine's drift hits both
+// alike: the medians of each and the median of the paired differences.
+template <class F>
+void alternate(benchmark::State& state, Session& s, F&& setOn) {
+    using clock = std::chrono::steady_clock;
+    std::vector<double> off, on, extra;
+    long long allocs = 0, frames = 0;
+    int callsOff = 0, callsOn = 0;
+    for (auto _ : state) {
+        setOn(false);
+        auto t0 = clock::now();
+        long long a0 = rbbench::allocations();
+        s.frame();
+        auto t1 = clock::now();
+        callsOff = rb::RenderSystem::instance()->stats().drawCalls;
+        setOn(true);
+        auto t2 = clock::now();
+        long long a1 = rbbench::allocations();
+        s.frame();
+        auto t3 = clock::now();
+        allocs += rbbench::allocations() - a1;
+        (void)a0;
+        callsOn = rb::RenderSystem::instance()->stats().drawCalls;
+        off.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        on.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+        extra.push_back(on.back() - off.back());
+        ++frames;
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["off_ms"] = median(off);
+    state.counters["on_ms"] = median(on);
+    state.counters["extra_ms"] = median(extra);
+    state.counters["draw_calls_off"] = callsOff;
+    state.counters["draw_calls_on"] = callsOn;
+    state.counters["allocs_per_frame_on"] = double(allocs) / double(frames);
+}
+
+// The demo scene at 1280x720 with night vision on its camera switched off and on.
 void BM_NightVision(benchmark::State& state) {
     Session s;
     if (!s.start(state, content("scenes/demo.json"))) return;
-    if (state.range(0)) {
-        rb::Camera* cam = rb::Camera::main();
-        std::string err;
-        auto* shader = dynamic_cast<rb::Shader*>(s.rt->engine().loadAsset("Shader", "shaders/nightvision.json", err));
-        if (!cam || !shader) { state.SkipWithError(("no camera or shader: " + err).c_str()); return; }
-        cam->node().add<UBNightVisionsPE>().Shader = shader;
-        for (int i = 0; i < 10; ++i) s.frame();
-    }
-    measure(state, s);
+    rb::Camera* cam = rb::Camera::main();
+    std::string err;
+    auto* shader = dynamic_cast<rb::Shader*>(s.rt->engine().loadAsset("Shader", "shaders/nightvision.json", err));
+    if (!cam || !shader) { state.SkipWithError(("no camera or shader: " + err).c_str()); return; }
+    auto& nv = cam->node().add<UBNightVisionsPE>();
+    nv.Shader = shader;
+    for (int i = 0; i < 10; ++i) s.frame();
+    alternate(state, s, [&](bool on) { nv.setEnabled(on); });
 }
-BENCHMARK(BM_NightVision)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_NightVision)->Unit(benchmark::kMillisecond)->MinTime(6)->UseRealTime();
 
-// The menu's garage with its mirror probe switched off (0) and on (1).
+// The pass alone: a camera that only clears, so the frame is little more than the
+// effect's full-screen passes at 1280x720.
+void BM_NightVisionPassAlone(benchmark::State& state) {
+    Session s;
+    fs::path scene = s.temp.dir / "clear.json";
+    std::ofstream(scene) << R"({"name": "C", "nodes": [{"name": "Cam", "components": [
+        {"type": "Camera", "clearFlags": "color", "backgroundColor": [0.2, 0.2, 0.2, 1]},
+        {"type": "UBNightVisionsPE", "Shader": "shaders/nightvision.json"}]}]})";
+    if (!s.start(state, scene)) return;
+    auto& nv = *rb::findNode("/Cam")->get<UBNightVisionsPE>();
+    alternate(state, s, [&](bool on) { nv.setEnabled(on); });
+}
+BENCHMARK(BM_NightVisionPassAlone)->Unit(benchmark::kMillisecond)->MinTime(4)->UseRealTime();
+
+// The menu's garage with its mirror probe switched off and on.
 void BM_GarageMirror(benchmark::State& state) {
     Session s;
     if (!s.start(state, content("scenes/MainMenu.json"))) return;
     rb::Node* probe = rb::findNode("/Showroom/MirrorProbe");
     if (!probe) { state.SkipWithError("no /Showroom/MirrorProbe"); return; }
-    probe->setActive(state.range(0) != 0);
-    for (int i = 0; i < 10; ++i) s.frame();
-    measure(state, s);
+    alternate(state, s, [&](bool on) { probe->setActive(on); });
 }
-BENCHMARK(BM_GarageMirror)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_GarageMirror)->Unit(benchmark::kMillisecond)->MinTime(6)->UseRealTime();
 
 // The menu with the FPS readout shown: every frame counts, every 500 ms one refresh.
 void BM_FpsReadoutAllocations(benchmark::State& state) {
@@ -152,7 +203,7 @@ void BM_FpsReadoutAllocations(benchmark::State& state) {
     state.counters["allocs_per_frame"] = double(allocs) / double(frames);
     state.counters["worst_frame_allocs"] = double(worst);
 }
-BENCHMARK(BM_FpsReadoutAllocations)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_FpsReadoutAllocations)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
 // Draw calls of a level layout seen from above, before and after Static_Batching on its root.
 void BM_StaticBatchingLevel(benchmark::State& state) {
@@ -174,7 +225,7 @@ void BM_StaticBatchingLevel(benchmark::State& state) {
     state.counters["draw_calls_unbatched"] = before;
     state.counters["batches"] = rb::RenderSystem::instance()->batchCount();
 }
-BENCHMARK(BM_StaticBatchingLevel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_StaticBatchingLevel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
 // Frames paced at 60 per second (headless, so only the pacing and the runner count): each
 // deferred action records how long after its due time the frame step ran it.

@@ -714,6 +714,7 @@ void RenderSystem::sceneUnloading() {
 void RenderSystem::sceneLoaded() {}
 
 void RenderSystem::shutdown() {
+    if (gpu_) gl::releaseWhiteTexture();
     gpu_.reset();
     batch_.reset();
 }
