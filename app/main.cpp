@@ -50,6 +50,7 @@ const char* kUsage =
     "  --level N           start the gameplay scene on level N, as the menu would leave it\n"
     "  --vehicle V         drive vehicle number V (0 = the first) instead of the stored one\n"
     "  --autodrive         the route driver drives the player's vehicle along the level's route\n"
+    "  --show-fps          show the frame-rate readout whatever the stored setting\n"
     "  --log-scenes        print 'scene <position> <name>' whenever a scene becomes active\n"
     "  --log-level L       debug, info, warn or error (default info)\n"
     "  --validate          load every scene and template, print every problem, exit 1 if any\n"
@@ -60,6 +61,7 @@ struct Args {
     bool windowSizeGiven = false, fullscreen = false, vsync = true;
     std::string scene, screenshot;
     bool headless = false, logScenes = false, validate = false, help = false;
+    bool showFps = false;
     std::string dataDir, contentDir, script, ads;
     double frameDt = 1.0 / 60.0;
     bool frameDtGiven = false;
@@ -98,6 +100,7 @@ bool parseArgs(int argc, char** argv, Args& a, std::string& err) {
             }
             (s == "--level" ? a.level : a.vehicle) = static_cast<int>(d);
         }
+        else if (s == "--show-fps") a.showFps = true;
         else if (s == "--log-scenes") a.logScenes = true;
         else if (s == "--validate") a.validate = true;
         else if (s == "--help" || s == "-h") a.help = true;
@@ -306,7 +309,7 @@ int main(int argc, char** argv) {
         if (!adsErrors.empty()) return 2;
         engine.system<rb::AdsSystem>()->configure(std::move(ads), {});
     }
-    setLaunchChoices(a.vehicle, a.autodrive);
+    setLaunchChoices(a.vehicle, a.autodrive, a.showFps);
     std::vector<rb::LoadError> errors;
     bool started = engine.start(errors);
     for (auto& e : errors) std::fprintf(stderr, "%s\n", e.str().c_str());

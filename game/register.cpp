@@ -13,6 +13,8 @@
 #include "game/flow/gameplay_probes.h"
 #include "game/flow/PanelPop.h"
 #include "game/flow/introLoader.h"
+#include "game/fx/FxOptions.h"
+#include "game/fx/register_fx.h"
 #include "game/vehicle/CarDamage.h"
 #include "game/menu/MainMenu.h"
 #include "game/menu/PanelSwitch.h"
@@ -54,6 +56,7 @@ void registerGameTypes() {
     rb::registerComponent<oneDayReward>("oneDayReward");
     rb::registerComponent<ShareApp>("ShareApp");
     rb::registerComponent<InHouse_Ads>("InHouse_Ads");
+    registerFxTypes();
 }
 
 void resetGameStatics() {
@@ -65,11 +68,13 @@ void resetGameStatics() {
     LaunchOptions::vehicle = -1;
     LaunchOptions::autodrive = false;
     LaunchOptions::error.clear();
+    FxOptions::showFps = false;
 }
 
-void setLaunchChoices(int vehicle, bool autodrive) {
+void setLaunchChoices(int vehicle, bool autodrive, bool showFps) {
     LaunchOptions::vehicle = vehicle;
     LaunchOptions::autodrive = autodrive;
+    FxOptions::showFps = showFps;
 }
 
 void chooseLevel(int level) {

@@ -10,7 +10,8 @@ void registerGameTypes();
 void resetGameStatics();
 
 // The command line's choices: the vehicle to spawn (-1: the stored one) and whether the
-// route driver takes the player's vehicle; set before the first scene loads.
-void setLaunchChoices(int vehicle, bool autodrive);
+// route driver takes the player's vehicle, and the frame-rate readout forced on; set before
+// the first scene loads.
+void setLaunchChoices(int vehicle, bool autodrive, bool showFps = false);
 // Plays this level in level mode next (the level grid's choice).
 void chooseLevel(int level);

@@ -123,8 +123,19 @@ void ensureTarget(TextureImpl& t) {
     t.uploaded = true;
 }
 
+namespace {
+GLuint g_white = 0;
+}
+
+// The id belongs to the context that made it: a later context (tests and benchmarks open
+// several windows in one process) must make its own, or another texture answers to it.
+void releaseWhiteTexture() {
+    if (g_white) glDeleteTextures(1, &g_white);
+    g_white = 0;
+}
+
 GLuint whiteTexture() {
-    static GLuint tex = 0;
+    GLuint& tex = g_white;
     if (!tex) {
         const unsigned char px[4] = {255, 255, 255, 255};
         glGenTextures(1, &tex);

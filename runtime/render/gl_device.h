@@ -25,6 +25,8 @@ void upload(TextureImpl& t);
 // A render target texture with its framebuffer (and depth).
 void ensureTarget(TextureImpl& t);
 GLuint whiteTexture();
+// Deletes it with the context that owns it; the next use makes a new one.
+void releaseWhiteTexture();
 
 // An off-screen colour + depth image handed to post effects.
 class Image final : public RenderImage {

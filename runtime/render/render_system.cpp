@@ -518,6 +518,9 @@ void RenderSystem::drawScene(const Pass& pass) {
 void RenderSystem::drawMesh(const Pass& pass, MeshData& mesh, Material* mat, const float* model, bool receiveShadows) {
     Gpu& g = *gpu_;
     if (mesh.indices.empty()) return;
+    // A mirror surface ("_Mirror" above 0) stays out of probe captures: a probe mirrored
+    // below it looks up through it at what it reflects.
+    if (!pass.probe && !pass.depthOnly && mat && mat->getFloat("_Mirror") > 0) return;
     glm::mat4 w = glm::make_mat4(model);
     glm::vec3 lc = (toGlm(mesh.bmin) + toGlm(mesh.bmax)) * 0.5f;
     float r = glm::length(toGlm(mesh.bmax) - toGlm(mesh.bmin)) * 0.5f;
@@ -711,6 +714,7 @@ void RenderSystem::sceneUnloading() {
 void RenderSystem::sceneLoaded() {}
 
 void RenderSystem::shutdown() {
+    if (gpu_) gl::releaseWhiteTexture();
     gpu_.reset();
     batch_.reset();
 }

@@ -200,7 +200,52 @@ def setting_panel():
         scheme("ButtonsScheme", "BUTTONS", (-420, -110), 0, "buttonOptions"),
         scheme("SteeringScheme", "WHEEL", (0, -110), 1, "steeringOptions"),
         scheme("TiltScheme", "TILT", (420, -110), 2, "tiltOptions"),
+        fps_setting_toggle(),
     ])
+
+
+# ---- scene utilities: FPS readout, mirror floor, spinning coin ----
+def fps_setting_toggle():
+    """The settings panel's "show FPS" switch; ShowFpsToggle on /Canvas/FpsReadout acts on it."""
+    S = "/Canvas/setting_panel/"
+    return node("FpsToggle", [rect((0, -270), (420, 110)), image(BUTTON),
+                              {"type": "Toggle", "isOn": False, "onGraphic": S + "FpsToggle/On",
+                               "onValueChanged": [call("/Canvas/FpsReadout", "Changed", component="ShowFpsToggle")]}], [
+        node("Label", [rect((-60, 0), (300, 100)), text("SHOW FPS", 40)]),
+        node("On", [rect((150, 0), (70, 70)), image(GOOD)], active=False),
+    ])
+
+
+def fps_readout():
+    """Always active, so the stored choice applies at once; only its Text child shows."""
+    return node("FpsReadout", [rect((110, -20), (200, 36), (0, 1)),
+                               {"type": "ShowFpsToggle", "readout": "/Canvas/FpsReadout/Text",
+                                "toggle": "/Canvas/setting_panel/FpsToggle:Toggle"}], [
+        node("Text", [full(), text("", 28, (0.85, 1, 0.85, 1), "middleLeft"),
+                      {"type": "FpsGui", "Text": "/Canvas/FpsReadout/Text:Text"}], active=False),
+    ])
+
+
+def mirror_probe():
+    """Follows the garage camera mirrored below the floor, so the polished floor reflects the vehicle."""
+    return {"name": "MirrorProbe", "components": [{"type": "ReflectionProbe", "resolution": 128, "farClip": 60},
+                                                  {"type": "ProbeRef"}]}
+
+
+def polish_floor(showroom):
+    polished = {"Floor": "materials/menu/turntable_polished.json", "Backdrop": "materials/menu/garage_floor_polished.json"}
+    for c in showroom["children"]:
+        if c["name"] in polished:
+            c["components"][0]["material"] = polished[c["name"]]
+
+
+def spinning_coin():
+    """A coin turning above the turntable; the disc stands up inside its spinning parent."""
+    return {"name": "Coin", "position": [1.6, 2.6, 2.4], "components": [{"type": "SimpleRotater", "YSpeed": 2}], "children": [
+        {"name": "Disc", "rotation": [90, 0, 0], "scale": [0.8, 0.08, 0.8],
+         "components": [{"type": "MeshRenderer", "mesh": "meshes/cylinder.json", "material": "materials/menu/coin.json",
+                         "castShadows": False}]},
+    ]}
 
 
 def quit_panel():
@@ -331,7 +376,7 @@ def scene(levels, vehicle_list):
     canvas_children = [
         main_panel(), garage_panel(len(vehicle_list)), mode_panel(), level_panel(levels), setting_panel(),
         more_coins(), *daily_reward_panels(), quit_panel(), not_enough_coins(), coin_bar(), loading_panel(),
-        reward_panel(),
+        reward_panel(), fps_readout(),
     ]
     # The reward panel's notice needs a switch of its own for its OK button.
     for c in canvas_children:
@@ -395,6 +440,8 @@ def scene(levels, vehicle_list):
             ]},
         ]},
     ])
+    polish_floor(showroom)
+    showroom["children"] += [mirror_probe(), spinning_coin()]
     return {
         "name": "MainMenu",
         "nodes": [

@@ -1,0 +1,3 @@
+#pragma once
+// Registers the scene utilities' component types.
+void registerFxTypes();
