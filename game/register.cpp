@@ -9,6 +9,7 @@
 #include "game/flow/LevelData.h"
 #include "game/flow/gameplay_probes.h"
 #include "game/flow/PanelPop.h"
+#include "game/flow/WorldBounds.h"
 #include "game/flow/introLoader.h"
 #include "game/vehicle/CarDamage.h"
 #include "game/menu/MainMenu.h"
@@ -36,6 +37,7 @@ void registerGameTypes() {
     rb::registerComponent<GameManager>("GameManager");
     rb::registerComponent<CarDamage>("CarDamage");
     rb::registerComponent<LevelData>("LevelData");
+    rb::registerComponent<WorldBounds>("WorldBounds");
     rb::registerComponent<PanelPop>("PanelPop");
     rb::registerComponent<CameraFollow>("CameraFollow");
     rb::registerComponent<CamSelecter>("CamSelecter");

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "game/ads/AdsManager.h"
 #include "game/flow/GameManager.h"
@@ -28,6 +32,52 @@ inline std::string levelName(int n) {
     return b;
 }
 
+// The game's content, with a gameplay scene that lists every layout of the level table
+// (content/levels/table.json). While the scene lists them all already this is the
+// content folder itself; otherwise a folder of links to it with that one scene rewritten.
+inline const std::string& contentWithEveryLevel() {
+    namespace fs = std::filesystem;
+    static rbtest::TempDir overlay;
+    static std::string dir = [] {
+        using json = nlohmann::json;
+        fs::path content = rb::defaultContentDir();
+        std::ifstream tf(content / "levels/table.json");
+        json table = json::parse(tf, nullptr, false);
+        std::ifstream sf(content / "scenes/gameplay.json");
+        json scene = json::parse(sf, nullptr, false);
+        if (table.is_discarded() || scene.is_discarded()) return content.string();
+        json want = json::array();
+        for (auto& e : table["levels"]) {
+            char b[48];
+            std::snprintf(b, sizeof b, "templates/levels/level%02d.json", e["number"].get<int>());
+            want.push_back(b);
+        }
+        bool changed = false;
+        std::function<void(json&)> walk = [&](json& v) {
+            if (v.is_object()) {
+                if (v.value("type", "") == "GameManager" && v.contains("Levels") && v["Levels"] != want) {
+                    v["Levels"] = want;
+                    changed = true;
+                }
+                for (auto& [k, x] : v.items()) walk(x);
+            } else if (v.is_array()) {
+                for (auto& x : v) walk(x);
+            }
+        };
+        walk(scene);
+        if (!changed) return content.string();
+        fs::path root = overlay.path();
+        for (auto& e : fs::directory_iterator(content))
+            if (e.path().filename() != "scenes") fs::create_directory_symlink(fs::absolute(e.path()), root / e.path().filename());
+        fs::create_directory(root / "scenes");
+        for (auto& e : fs::directory_iterator(content / "scenes"))
+            if (e.path().filename() != "gameplay.json") fs::create_symlink(fs::absolute(e.path()), root / "scenes" / e.path().filename());
+        std::ofstream(root / "scenes/gameplay.json") << scene.dump();
+        return root.string();
+    }();
+    return dir;
+}
+
 struct Gameplay : ::testing::Test {
     std::unique_ptr<rbtest::Harness> h;
     double frameDt = 1.0 / 30.0;
@@ -46,6 +96,7 @@ struct Gameplay : ::testing::Test {
         LaunchOptions::vehicle = 0;
         rbtest::HarnessOptions o;
         o.frameDt = frameDt;
+        o.contentDir = contentWithEveryLevel();
         h = std::make_unique<rbtest::Harness>(o);
         // Ads that always fill and close quickly, so a run's flow never waits on luck.
         std::vector<rb::LoadError> errors;
