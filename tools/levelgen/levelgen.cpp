@@ -939,20 +939,166 @@ json levelTable(const std::vector<Level>& levels, const fs::path& content, std::
     return t;
 }
 
+// ---- contact sheet: every level from above, for level designers ----
+
+struct Canvas {
+    int w, h;
+    std::vector<unsigned char> px;
+    Canvas(int w_, int h_) : w(w_), h(h_), px(static_cast<std::size_t>(w_ * h_ * 3), 24) {}
+    void put(int x, int y, const unsigned char c[3], double a = 1) {
+        if (x < 0 || y < 0 || x >= w || y >= h) return;
+        unsigned char* p = &px[static_cast<std::size_t>((y * w + x) * 3)];
+        for (int k = 0; k < 3; ++k) p[k] = static_cast<unsigned char>(p[k] + (c[k] - p[k]) * a);
+    }
+};
+
+// One level's tile: the playable area from above, north up, 2 pixels to the unit.
+struct Tile {
+    Canvas& cv;
+    int ox, oy, size;
+    double half;  // world units from the centre to the tile's edge
+    double scale() const { return size / (2 * half); }
+    void toPx(double x, double z, double& u, double& v) const {
+        u = ox + (x + half) * scale();
+        v = oy + (half - z) * scale();
+    }
+    void dot(double x, double z, double r, const unsigned char c[3]) {
+        double u, v;
+        toPx(x, z, u, v);
+        double rp = std::max(1.0, r * scale());
+        for (int y = int(v - rp); y <= int(v + rp); ++y)
+            for (int x2 = int(u - rp); x2 <= int(u + rp); ++x2)
+                if ((x2 - u) * (x2 - u) + (y - v) * (y - v) <= rp * rp && x2 >= ox && x2 < ox + size && y >= oy && y < oy + size)
+                    cv.put(x2, y, c);
+    }
+    // An oriented rectangle: centre, yaw in degrees, sizes across (x) and along (z).
+    void box(double x, double z, double yaw, double sx, double sz, const unsigned char c[3], double a = 1) {
+        double yr = yaw / kRad2Deg, cs = std::cos(yr), sn = std::sin(yr);
+        double ext = (std::abs(sx * cs) + std::abs(sz * sn) + std::abs(sx * sn) + std::abs(sz * cs)) / 2 + 1;
+        double u0, v0, u1, v1;
+        toPx(x - ext, z + ext, u0, v0);
+        toPx(x + ext, z - ext, u1, v1);
+        for (int py = int(v0); py <= int(v1); ++py)
+            for (int pxl = int(u0); pxl <= int(u1); ++pxl) {
+                if (pxl < ox || pxl >= ox + size || py < oy || py >= oy + size) continue;
+                double wx = (pxl + 0.5 - ox) / scale() - half - x, wz = half - (py + 0.5 - oy) / scale() - z;
+                // Into the piece's own frame: its +z runs along yaw (x = sin, z = cos).
+                double lx = wx * cs - wz * sn, lz = wx * sn + wz * cs;
+                if (std::abs(lx) <= std::max(sx / 2, 0.5 / scale()) && std::abs(lz) <= std::max(sz / 2, 0.5 / scale()))
+                    cv.put(pxl, py, c, a);
+            }
+    }
+    void line(P2 a, P2 b, const unsigned char c[3], double width) {
+        double l = len(b - a);
+        P2 m = (a + b) * 0.5;
+        box(m.x, m.z, yawOf((b - a) * (1 / std::max(l, 1e-9))), width, l, c);
+    }
+};
+
+// Digits 3x5, for the level numbers.
+void digits(Canvas& cv, int x, int y, int n, int scale, const unsigned char c[3]) {
+    static const char* kGlyphs[10] = {"111101101101111", "010110010010111", "111001111100111", "111001111001111", "101101111001001",
+                                      "111100111001111", "111100111101111", "111001001001001", "111101111101111", "111101111001111"};
+    std::string s = std::to_string(n);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        for (int gy = 0; gy < 5; ++gy)
+            for (int gx = 0; gx < 3; ++gx)
+                if (kGlyphs[s[i] - '0'][gy * 3 + gx] == '1')
+                    for (int k = 0; k < scale * scale; ++k)
+                        cv.put(x + int(i) * 4 * scale + gx * scale + k % scale, y + gy * scale + k / scale, c);
+}
+
+const unsigned char* materialColour(const std::string& m) {
+    static const unsigned char rock[3] = {150, 146, 140}, wood[3] = {150, 100, 55}, concrete[3] = {200, 198, 190},
+                               stripe[3] = {240, 200, 40}, water[3] = {60, 120, 200}, mud[3] = {85, 60, 40}, other[3] = {255, 255, 255};
+    if (m == kMatRock) return rock;
+    if (m == kMatWood) return wood;
+    if (m == kMatConcrete) return concrete;
+    if (m == kMatStripe) return stripe;
+    if (m == kMatWater) return water;
+    if (m == kMatMud) return mud;
+    return other;
+}
+
+// Draws a built node and its children from above: boxes and wedges as rectangles,
+// spheres as discs, cylinders (logs, lying across) as bars; lamps and lights are left out.
+void drawNode(Tile& t, const Assets& a, const json& n, P2 origin, double yaw0) {
+    if (!n.is_object() || n.value("name", "") == "Lamps" || n.value("name", "") == "Fence") return;
+    const json& pos = n.value("position", json::array({0, 0, 0}));
+    double yr = yaw0 / kRad2Deg;
+    P2 local{pos[0].get<double>(), pos[2].get<double>()};
+    P2 p = origin + P2{local.x * std::cos(yr) + local.z * std::sin(yr), -local.x * std::sin(yr) + local.z * std::cos(yr)};
+    double yaw = yaw0 + (n.contains("rotation") ? n["rotation"][1].get<double>() : 0);
+    for (auto& c : n.value("components", json::array())) {
+        if (c.value("type", "") != "MeshRenderer") continue;
+        auto it = a.files.find(c.value("mesh", ""));
+        if (it == a.files.end()) continue;
+        const json& m = it->second;
+        const unsigned char* col = materialColour(c.value("material", ""));
+        std::string shape = m.value("shape", "");
+        if (shape == "box" || shape == "wedge")
+            t.box(p.x, p.z, yaw, m["size"][0], m["size"][2], col, shape == "box" && c.value("material", "") == kMatWater ? 0.6 : 1);
+        else if (shape == "sphere") t.dot(p.x, p.z, m["radius"], col);
+        else if (shape == "cylinder") t.box(p.x, p.z, yaw, m["height"], std::max(0.6, 2 * m["radius"].get<double>()), col);
+    }
+    for (auto& ch : n.value("children", json::array())) drawNode(t, a, ch, p, yaw);
+}
+
+int writeSheet(const std::vector<Level>& levels, const Assets& a, const fs::path& out) {
+    const int cols = 10, tile = 440, pad = 8;
+    const int rows = int((levels.size() + cols - 1) / cols);
+    Canvas cv(cols * (tile + pad) + pad, rows * (tile + pad) + pad);
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        const Level& lv = levels[i];
+        Tile t{cv, pad + int(i % cols) * (tile + pad), pad + int(i / cols) * (tile + pad), tile,
+               std::min(lv.terrain.sx, lv.terrain.sz) / 2 - kBounds.rimRadius + 6};
+        // Ground: green-brown by height with light from the north-west; night levels darker.
+        bool night = lv.number % 3 == 0;
+        for (int py = 0; py < tile; ++py)
+            for (int pxl = 0; pxl < tile; ++pxl) {
+                double x = (pxl + 0.5) / t.scale() - t.half, z = t.half - (py + 0.5) / t.scale();
+                double h = lv.terrain.height(x, z);
+                double shade = std::clamp(0.75 + (lv.terrain.height(x - 0.5, z + 0.5) - h) * 0.8, 0.35, 1.2);
+                double k = std::clamp(h / 8, 0.0, 1.0) * 0.6;
+                unsigned char c[3];
+                double base[3] = {90 + 60 * k, 110 + 20 * k, 60 + 30 * k};
+                for (int q = 0; q < 3; ++q) c[q] = static_cast<unsigned char>(std::clamp(base[q] * shade * (night ? 0.55 : 1), 0.0, 255.0));
+                cv.put(t.ox + pxl, t.oy + py, c);
+            }
+        const json& layout = a.files.at(lv.file);
+        for (auto& ch : layout["children"])
+            if (ch.value("name", "") != "Route") drawNode(t, a, ch, {0, 0}, 0);
+        static const unsigned char red[3] = {230, 40, 40}, green[3] = {40, 230, 60}, white[3] = {255, 255, 255},
+                                   black[3] = {0, 0, 0};
+        for (std::size_t k = 1; k < lv.route.pts.size(); ++k) t.line(lv.route.pts[k - 1], lv.route.pts[k], red, 0.8);
+        t.dot(lv.route.pts[0].x, lv.route.pts[0].z, 2.2, green);
+        for (int d = 0; d < 2; ++d) digits(cv, t.ox + 8 + d, t.oy + 8 + d, lv.number, 6, d ? white : black);
+    }
+    if (!stbi_write_png(out.c_str(), cv.w, cv.h, 3, cv.px.data(), cv.w * 3)) {
+        std::fprintf(stderr, "levelgen: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("levelgen: contact sheet of %zu levels in %s (%dx%d)\n", levels.size(), out.c_str(), cv.w, cv.h);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool check = false, textures = false;
+    std::string sheet;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         std::string s = argv[i];
         if (s == "--check") check = true;
         else if (s == "--textures") textures = true;
+        else if (s == "--sheet" && i + 1 < argc) sheet = argv[++i];
         else args.push_back(s);
     }
     if (textures && args.size() == 1) return writeGroundTextures(args[0]);
     if (args.size() != 2) {
-        std::fprintf(stderr, "usage: levelgen [--check] RECIPE_DIR CONTENT_DIR | levelgen --textures CONTENT_DIR\n");
+        std::fprintf(stderr, "usage: levelgen [--check] RECIPE_DIR CONTENT_DIR | levelgen --sheet OUT.png RECIPE_DIR CONTENT_DIR"
+                             " | levelgen --textures CONTENT_DIR\n");
         return 2;
     }
     fs::path recipes = args[0], content = args[1];
@@ -980,6 +1126,13 @@ int main(int argc, char** argv) {
     // Levels are played by number: 1..N with none missing.
     if (errors.empty() && !numbers.empty() && (*numbers.begin() != 1 || *numbers.rbegin() != int(numbers.size())))
         errors.push_back({recipes.string(), "levels must be numbered 1.." + std::to_string(numbers.size()) + " without gaps"});
+    if (!sheet.empty()) {
+        // From the recipes as they stand; nothing in the content folder is written.
+        for (auto& e : errors) std::fprintf(stderr, "%s: %s\n", e.where.c_str(), e.what.c_str());
+        if (!errors.empty()) return 1;
+        std::sort(built.begin(), built.end(), [](const Level& x, const Level& y) { return x.number < y.number; });
+        return writeSheet(built, assets, sheet);
+    }
     std::vector<std::string> tableProblems;
     if (errors.empty()) assets.files[kTableFile] = levelTable(built, content, tableProblems);
     for (auto& e : errors) std::fprintf(stderr, "%s: %s\n", e.where.c_str(), e.what.c_str());
