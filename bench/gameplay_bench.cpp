@@ -10,6 +10,7 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -56,6 +57,8 @@ struct Session {
         registerGameTypes();
         rb::RuntimeOptions o;
         o.headless = !withWindow;
+        // Another content folder (a gameplay scene that lists more layouts, say).
+        if (const char* c = std::getenv("RB_BENCH_CONTENT")) o.contentDir = c;
         o.dataDir = (dir / "data").string();
         rt = rb::Runtime::create(o, err);
         std::vector<rb::LoadError> errors;
@@ -98,12 +101,13 @@ void BM_GameplayFrameHeadless(benchmark::State& state) {
     if (!s.start(state, static_cast<int>(state.range(0)), false)) return;
     measure(state, s);
 }
-// Level 1, and level 9: the longest layout with the most lamps and pieces.
-BENCHMARK(BM_GameplayFrameHeadless)->Arg(1)->Arg(9)->Unit(benchmark::kMicrosecond)->MinTime(2);
+// Level 1, level 9 (the longest of the first ten) and level 50, the heaviest layout (the
+// most pieces; needs a scene that lists it, see RB_BENCH_CONTENT).
+BENCHMARK(BM_GameplayFrameHeadless)->Arg(1)->Arg(9)->Arg(50)->Unit(benchmark::kMicrosecond)->MinTime(2);
 
 void BM_GameplaySceneLoad(benchmark::State& state) {
     Session s;
-    if (!s.start(state, 9, false)) return;
+    if (!s.start(state, static_cast<int>(state.range(0)), false)) return;
     for (auto _ : state) {
         rb::scenes().load(LaunchOptions::kGameplayPosition);
         // The load runs at the end of this frame, then the new scene's first frame.
@@ -113,15 +117,16 @@ void BM_GameplaySceneLoad(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
 }
-BENCHMARK(BM_GameplaySceneLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_GameplaySceneLoad)->Arg(9)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_GameplayWindowFrame(benchmark::State& state) {
     Session s;
-    if (!s.start(state, 1, true)) return;
+    if (!s.start(state, static_cast<int>(state.range(0)), true)) return;
     measure(state, s);
     state.counters["draw_calls"] = rb::RenderSystem::instance()->stats().drawCalls;
 }
-BENCHMARK(BM_GameplayWindowFrame)->Unit(benchmark::kMillisecond)->MinTime(3);
+// Level 1; the heaviest day layout (50) and night layout (45).
+BENCHMARK(BM_GameplayWindowFrame)->Arg(1)->Arg(50)->Arg(45)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 }  // namespace
 
