@@ -119,6 +119,32 @@ void BM_GameplaySceneLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_GameplaySceneLoad)->Arg(9)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The first load in a fresh runtime: the layout's template, its terrain mesh and collider
+// are read and built, not taken from the cache as on a reload.
+void BM_GameplaySceneColdLoad(benchmark::State& state) {
+    for (auto _ : state) {
+        Session s;
+        std::string err;
+        registerGameTypes();
+        rb::RuntimeOptions o;
+        o.headless = true;
+        o.dataDir = (s.dir / "data").string();
+        if (const char* c = std::getenv("RB_BENCH_CONTENT")) o.contentDir = c;
+        s.rt = rb::Runtime::create(o, err);
+        std::vector<rb::LoadError> errors;
+        if (!s.rt || !s.rt->engine().start(errors)) { state.SkipWithError("no runtime"); return; }
+        SaveData::Level_Selected = static_cast<int>(state.range(0));
+        SaveData::Mode_Selected = 0;
+        s.frame();
+        rb::scenes().load(LaunchOptions::kGameplayPosition);
+        auto t0 = std::chrono::steady_clock::now();
+        s.frame();
+        s.frame();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+}
+BENCHMARK(BM_GameplaySceneColdLoad)->Arg(1)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
 void BM_GameplayWindowFrame(benchmark::State& state) {
     Session s;
     if (!s.start(state, static_cast<int>(state.range(0)), true)) return;

@@ -143,7 +143,8 @@ json v3(double x, double y, double z) { return json::array({round3(x), round3(y)
 
 // Everything the layouts share lives once in content/: meshes by size, materials by name.
 struct Assets {
-    std::map<std::string, json> files;  // content-relative path -> document
+    std::map<std::string, json> files;         // content-relative path -> document
+    std::map<std::string, std::string> blobs;  // content-relative path -> bytes (images)
     std::string mesh(const json& doc, const std::string& stem) {
         std::string p = "meshes/levels/" + stem + ".json";
         files[p] = doc;
@@ -410,21 +411,33 @@ bool buildLevel(Level& lv, Assets& a, json& out, std::vector<Failure>& errors) {
     children.push_back(start);
 
     // Ground.
+    // The mesh reads its heights from a grey image of the collider's own samples: a
+    // hundred-odd rim hills summed at every sample made each load slow, and the two can
+    // differ by no more than half a grey level (under 3 cm at the default height).
+    std::string image = "textures/levels/" + lv.groundStem + ".png";
+    {
+        std::vector<unsigned char> grey(lv.terrain.grid.size());
+        for (int z = 0; z < lv.terrain.res; ++z)
+            for (int x = 0; x < lv.terrain.res; ++x)  // image rows run from the far (+z) side
+                grey[static_cast<std::size_t>((lv.terrain.res - 1 - z) * lv.terrain.res + x)] = static_cast<unsigned char>(
+                    std::lround(lv.terrain.grid[static_cast<std::size_t>(z * lv.terrain.res + x)] * 255));
+        int bytes = 0;
+        unsigned char* png = stbi_write_png_to_mem(grey.data(), lv.terrain.res, lv.terrain.res, lv.terrain.res, 1, &bytes);
+        if (!png) r.fail("/terrain", "cannot encode the height image");
+        else a.blobs[image] = std::string(reinterpret_cast<char*>(png), static_cast<std::size_t>(bytes));
+        STBIW_FREE(png);
+    }
     json tmesh = {{"shape", "terrain"},
                   {"size", v3(lv.terrain.sx, lv.terrain.sy, lv.terrain.sz)},
                   {"resolution", lv.terrain.res},
                   {"uvScale", json::array({lv.terrain.sx / 8, lv.terrain.sz / 8})},
-                  {"heights", {{"base", round3(lv.terrain.base)}, {"hills", json::array()}}}};
-    for (auto& h : lv.terrain.hills)
-        tmesh["heights"]["hills"].push_back({{"center", json::array({round3(h.x), round3(h.z)})},
-                                             {"radius", round3(h.radius)},
-                                             {"height", round3(h.height)}});
+                  {"heights", {{"image", image}}}};
     std::string tpath = a.mesh(tmesh, lv.groundStem);
     json terrain = node("Ground", 0, -lv.terrain.base * lv.terrain.sy, 0);
     terrain["static"] = true;
     // The collider takes the same samples the mesh loader makes from the hills.
     json heights = json::array();
-    for (float h : lv.terrain.grid) heights.push_back(std::round(double(h) * 1e5) / 1e5);
+    for (float h : lv.terrain.grid) heights.push_back(std::round(double(h) * 1e4) / 1e4);
     terrain["components"] = json::array({renderer(tpath, kMatGround),
                                          {{"type", "TerrainCollider"},
                                           {"columns", lv.terrain.res},
@@ -1139,9 +1152,11 @@ int main(int argc, char** argv) {
     if (!errors.empty()) return 1;  // nothing written: a bad recipe loses no layout
 
     int stale = 0;
-    for (auto& [rel, doc] : assets.files) {
+    std::map<std::string, std::string> out;
+    for (auto& [rel, doc] : assets.files) out[rel] = dump(doc);
+    for (auto& [rel, bytes] : assets.blobs) out[rel] = bytes;
+    for (auto& [rel, text] : out) {
         fs::path p = content / rel;
-        std::string text = dump(doc);
         if (sameFile(p, text)) continue;
         if (check) {
             std::fprintf(stderr, "levelgen: %s is not what its recipe makes\n", rel.c_str());
@@ -1154,11 +1169,11 @@ int main(int argc, char** argv) {
         if (!o) { std::fprintf(stderr, "levelgen: cannot write %s\n", p.c_str()); return 1; }
     }
     // Files in the tool's own folders that no recipe makes any more.
-    for (const char* dir : {"templates/levels", "meshes/levels"}) {
+    for (const char* dir : {"templates/levels", "meshes/levels", "textures/levels"}) {
         std::error_code dirErr;
         for (auto& e : fs::directory_iterator(content / dir, dirErr)) {
             std::string rel = std::string(dir) + "/" + e.path().filename().string();
-            if (e.path().extension() != ".json" || assets.files.count(rel)) continue;
+            if ((e.path().extension() != ".json" && e.path().extension() != ".png") || out.count(rel)) continue;
             if (check) {
                 std::fprintf(stderr, "levelgen: %s is made by no recipe\n", rel.c_str());
                 ++stale;
@@ -1167,7 +1182,7 @@ int main(int argc, char** argv) {
             }
         }
     }
-    if (!check) std::printf("levelgen: %zu levels, %zu files\n", numbers.size(), assets.files.size());
+    if (!check) std::printf("levelgen: %zu levels, %zu files\n", numbers.size(), out.size());
     // The driver's figures come from tools/levelgen/drive_table.py; a table without them,
     // or whose levels do not get harder band by band, is reported (and fails --check).
     for (auto& p : tableProblems) std::fprintf(stderr, "levelgen: %s: %s\n", kTableFile, p.c_str());
