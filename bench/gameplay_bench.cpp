@@ -104,6 +104,10 @@ void BM_GameplayFrameHeadless(benchmark::State& state) {
 // Level 1, level 9 (the longest of the first ten) and level 50, the heaviest layout (the
 // most pieces; needs a scene that lists it, see RB_BENCH_CONTENT).
 BENCHMARK(BM_GameplayFrameHeadless)->Arg(1)->Arg(9)->Arg(50)->Unit(benchmark::kMicrosecond)->MinTime(2);
+// The same while the route driver is still on its way (completed=0): 6000 frames are
+// 100 s of level 50's 128 s route and of level 45's 110 s.
+BENCHMARK(BM_GameplayFrameHeadless)->Name("BM_GameplayFrameHeadlessDriving")->Arg(50)->Arg(45)
+    ->Unit(benchmark::kMicrosecond)->Iterations(6000);
 
 void BM_GameplaySceneLoad(benchmark::State& state) {
     Session s;
