@@ -88,12 +88,15 @@ TEST_P(Bounded, FullThrottleStraightAheadNeverLeavesTheWorld) {
     auto* bounds = h->node(levelName(n) + "/WorldBounds")->get<WorldBounds>();
     ASSERT_NE(bounds, nullptr);
     gm()->Race(true);
-    double leftAt = -1, end = rb::time().time() + 45;
+    double leftAt = -1, end = rb::time().time() + 45, farthest = 0;
     while (rb::time().time() < end && !SaveData::IsGameFailed) {
         h->frame();
-        if (leftAt < 0 && !bounds->contains(gm()->car->position())) leftAt = rb::time().time();
+        rb::Vec3 q = gm()->car->position();
+        farthest = std::max(farthest, double(std::max(std::abs(q.x), std::abs(q.z))));
+        if (leftAt < 0 && !bounds->contains(q)) leftAt = rb::time().time();
         if (leftAt >= 0) ASSERT_LT(rb::time().time() - leftAt, 5.0) << "out of the world and still running";
     }
+    RecordProperty("farthest", std::to_string(farthest));
     rb::Vec3 p = gm()->car->position();
     if (leftAt < 0) {
         EXPECT_TRUE(bounds->contains(p));
