@@ -472,8 +472,16 @@ bool buildLevel(Level& lv, Assets& a, json& out, std::vector<Failure>& errors) {
         children.push_back(wb);
     }
 
-    // Steepest ground along the route: the gradient's angle, sampled every metre.
+    // Steepest ground along the route: the gradient's angle, sampled every metre, except
+    // where a bridge deck carries the vehicle over its ditch.
+    std::vector<std::pair<double, double>> decks;
+    for (const json& it : lv.items)
+        if (it.is_object() && it.value("kind", "") == "bridge" && it.contains("at") && it["at"].is_number()) {
+            double half = it.value("deck", 10.0) / 2;
+            decks.push_back({it["at"].get<double>() - half, it["at"].get<double>() + half});
+        }
     for (double s0 = 0; s0 <= total; s0 += 1) {
+        if (std::any_of(decks.begin(), decks.end(), [s0](auto& dk) { return s0 >= dk.first && s0 <= dk.second; })) continue;
         P2 p, d;
         rt.at(s0, p, d);
         double gx = (ground(p + P2{0.5, 0}) - ground(p - P2{0.5, 0})), gz = (ground(p + P2{0, 0.5}) - ground(p - P2{0, 0.5}));
@@ -952,6 +960,22 @@ json levelTable(const std::vector<Level>& levels, const fs::path& content, std::
     return t;
 }
 
+// The table as text: one line per level, what makes it hard and what the driver did.
+void printReport(const json& t) {
+    std::printf("level name                  night limit  route  gap (x width)  slope | cheapest: time  damage | dearest: time  damage\n");
+    for (auto& e : t["levels"]) {
+        auto fig = [&](const char* who, const char* key) {
+            const json& d = e.value("driver", json::object());
+            return d.contains(who) ? d[who].value(key, 0.0) : -1.0;
+        };
+        std::printf("%5d %-21s %-5s %5.0f %6.0f %5.2f (%4.2f)  %5.1f |        %6.1f  %6.0f |       %6.1f  %6.0f\n",
+                    e["number"].get<int>(), e["name"].get<std::string>().c_str(), e["night"].get<bool>() ? "yes" : "",
+                    e["timeLimit"].get<double>(), e["routeLength"].get<double>(), e["narrowestGap"].get<double>(),
+                    e["gapOverWidth"].get<double>(), e["steepestSlope"].get<double>(), fig("cheap", "time"),
+                    fig("cheap", "damage"), fig("dear", "time"), fig("dear", "damage"));
+    }
+}
+
 // ---- contact sheet: every level from above, for level designers ----
 
 struct Canvas {
@@ -1098,7 +1122,7 @@ int writeSheet(const std::vector<Level>& levels, const Assets& a, const fs::path
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool check = false, textures = false;
+    bool check = false, textures = false, report = false;
     std::string sheet;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
@@ -1106,11 +1130,12 @@ int main(int argc, char** argv) {
         if (s == "--check") check = true;
         else if (s == "--textures") textures = true;
         else if (s == "--sheet" && i + 1 < argc) sheet = argv[++i];
+        else if (s == "--report") report = true;
         else args.push_back(s);
     }
     if (textures && args.size() == 1) return writeGroundTextures(args[0]);
     if (args.size() != 2) {
-        std::fprintf(stderr, "usage: levelgen [--check] RECIPE_DIR CONTENT_DIR | levelgen --sheet OUT.png RECIPE_DIR CONTENT_DIR"
+        std::fprintf(stderr, "usage: levelgen [--check] [--report] RECIPE_DIR CONTENT_DIR | levelgen --sheet OUT.png RECIPE_DIR CONTENT_DIR"
                              " | levelgen --textures CONTENT_DIR\n");
         return 2;
     }
@@ -1150,6 +1175,7 @@ int main(int argc, char** argv) {
     if (errors.empty()) assets.files[kTableFile] = levelTable(built, content, tableProblems);
     for (auto& e : errors) std::fprintf(stderr, "%s: %s\n", e.where.c_str(), e.what.c_str());
     if (!errors.empty()) return 1;  // nothing written: a bad recipe loses no layout
+    if (report) printReport(assets.files[kTableFile]);
 
     int stale = 0;
     std::map<std::string, std::string> out;
