@@ -19,6 +19,7 @@
 #include "runtime/render/render_system.h"
 #include "runtime/render/window.h"
 #include "runtime/core/validate.h"
+#include "app/level_check.h"
 #include "runtime/runtime.h"
 #include "runtime/store/data_dir.h"
 #include "runtime/services/ads/ads_system.h"
@@ -239,6 +240,7 @@ int main(int argc, char** argv) {
     if (a.validate) {
         std::string content = a.contentDir.empty() ? rb::defaultContentDir() : a.contentDir;
         std::vector<rb::LoadError> errors = rb::validateContent(content);
+        checkLevelLayouts(content, errors);
         std::vector<rb::LoadError> adsErrors;
         if (a.ads.empty()) rb::loadContentAdsConfig(content, adsErrors);
         else rb::loadAdsConfig(a.ads, adsErrors);

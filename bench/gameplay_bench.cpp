@@ -11,6 +11,7 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 #include "game/flow/GameManager.h"
@@ -56,9 +57,8 @@ struct Session {
             state.SkipWithError(errors.empty() ? err.c_str() : errors[0].str().c_str());
             return false;
         }
-        SaveData::Level_Selected = level;
-        SaveData::Mode_Selected = 0;
-        LaunchOptions::autodrive = true;
+        chooseLevel(level);
+        setLaunchChoices(-1, true);
         frame();
         rb::scenes().load(LaunchOptions::kGameplayPosition);
         for (int i = 0; i < 120; ++i) frame();  // settle on the springs, get going
@@ -91,12 +91,17 @@ void BM_GameplayFrameHeadless(benchmark::State& state) {
     if (!s.start(state, static_cast<int>(state.range(0)), false)) return;
     measure(state, s);
 }
-// Level 1, and level 9: the longest layout with the most lamps and pieces.
-BENCHMARK(BM_GameplayFrameHeadless)->Arg(1)->Arg(9)->Unit(benchmark::kMicrosecond)->MinTime(2);
+// Level 1, level 9 (the longest of the first ten) and level 50, the heaviest layout (the
+// most pieces).
+BENCHMARK(BM_GameplayFrameHeadless)->Arg(1)->Arg(9)->Arg(50)->Unit(benchmark::kMicrosecond)->MinTime(2);
+// The same while the route driver is still on its way (completed=0): 6000 frames are
+// 100 s of level 50's 128 s route and of level 45's 110 s.
+BENCHMARK(BM_GameplayFrameHeadless)->Name("BM_GameplayFrameHeadlessDriving")->Arg(50)->Arg(45)
+    ->Unit(benchmark::kMicrosecond)->Iterations(6000);
 
 void BM_GameplaySceneLoad(benchmark::State& state) {
     Session s;
-    if (!s.start(state, 9, false)) return;
+    if (!s.start(state, static_cast<int>(state.range(0)), false)) return;
     for (auto _ : state) {
         rb::scenes().load(LaunchOptions::kGameplayPosition);
         // The load runs at the end of this frame, then the new scene's first frame.
@@ -106,15 +111,40 @@ void BM_GameplaySceneLoad(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
 }
-BENCHMARK(BM_GameplaySceneLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_GameplaySceneLoad)->Arg(9)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The first load in a fresh runtime: the layout's template, its terrain mesh and collider
+// are read and built, not taken from the cache as on a reload.
+void BM_GameplaySceneColdLoad(benchmark::State& state) {
+    for (auto _ : state) {
+        Session s;
+        std::string err;
+        registerGameTypes();
+        rb::RuntimeOptions o;
+        o.headless = true;
+        o.dataDir = s.dir.data();
+        s.rt = rb::Runtime::create(o, err);
+        std::vector<rb::LoadError> errors;
+        if (!s.rt || !s.rt->engine().start(errors)) { state.SkipWithError("no runtime"); return; }
+        chooseLevel(static_cast<int>(state.range(0)));
+        s.frame();
+        rb::scenes().load(LaunchOptions::kGameplayPosition);
+        auto t0 = std::chrono::steady_clock::now();
+        s.frame();
+        s.frame();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+}
+BENCHMARK(BM_GameplaySceneColdLoad)->Arg(1)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_GameplayWindowFrame(benchmark::State& state) {
     Session s;
-    if (!s.start(state, 1, true)) return;
+    if (!s.start(state, static_cast<int>(state.range(0)), true)) return;
     measure(state, s);
     state.counters["draw_calls"] = rb::RenderSystem::instance()->stats().drawCalls;
 }
-BENCHMARK(BM_GameplayWindowFrame)->Unit(benchmark::kMillisecond)->MinTime(3);
+// Level 1; the heaviest day layout (50) and night layout (45).
+BENCHMARK(BM_GameplayWindowFrame)->Arg(1)->Arg(50)->Arg(45)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "game/flow/LevelData.h"
 #include "game/flow/gameplay_probes.h"
 #include "game/flow/PanelPop.h"
+#include "game/flow/WorldBounds.h"
 #include "game/flow/introLoader.h"
 #include "game/fx/FxOptions.h"
 #include "game/fx/register_fx.h"
@@ -46,6 +47,7 @@ void registerGameTypes() {
     rb::registerComponent<GameManager>("GameManager");
     rb::registerComponent<CarDamage>("CarDamage");
     rb::registerComponent<LevelData>("LevelData");
+    rb::registerComponent<WorldBounds>("WorldBounds");
     rb::registerComponent<PanelPop>("PanelPop");
     rb::registerComponent<CameraFollow>("CameraFollow");
     rb::registerComponent<CamSelecter>("CamSelecter");

@@ -90,6 +90,7 @@ void GameManager::describe(rb::TypeBuilder<GameManager>& t) {
     t.field("soundToggle", &GameManager::soundToggle);
     t.field("musicToggle", &GameManager::musicToggle);
     t.field("levelNO", &GameManager::levelNO);
+    t.field("levelTitle", &GameManager::levelTitle);
     t.field("level", &GameManager::level);
     t.field("cashClip", &GameManager::cashClip);
     t.field("rateUrl", &GameManager::rateUrl);
@@ -201,11 +202,13 @@ void GameManager::setupLevelMode() {
     else
         rb::logError("gameplay", "the scene has no vehicle " + std::to_string(v));
 
+    // The ground follows the level, not the run: a retry looks like the first try.
     if (!_floor_textures.empty() && _floor_material)
-        _floor_material->mainTexture =
-            _floor_textures[static_cast<std::size_t>(rb::random().range(0, static_cast<int>(_floor_textures.size())))];
+        _floor_material->mainTexture = _floor_textures[static_cast<std::size_t>(index) % _floor_textures.size()];
 
     if (levelNO) levelNO->text = "LEVEL - " + std::to_string(SaveData::Level_Selected);
+    if (levelTitle)
+        if (auto* data = level->get<LevelData>()) levelTitle->text = data->title;
 
     if (LaunchOptions::autodrive && car) {
         auto& driver = car->add<rb::CarAIDriver>();
@@ -410,7 +413,8 @@ void GameManager::Next() { _change_scene(); }
 void GameManager::_change_scene() { invoke<&GameManager::LoadScene>(1.0f); }
 
 void GameManager::LoadScene() {
-    if (SaveData::Level_Selected > static_cast<int>(Levels.size()) - 1 || MainMenu::isLevelReward) {
+    // Past the last layout back to the menu; the last layout itself is played.
+    if (SaveData::Level_Selected > static_cast<int>(Levels.size()) || MainMenu::isLevelReward) {
         rb::time().setTimeScale(1);
         rb::scenes().load(rb::scenes().activePosition() - 1);
     } else {

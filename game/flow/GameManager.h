@@ -68,6 +68,7 @@ public:
     rb::Toggle* soundToggle = nullptr;
     rb::Toggle* musicToggle = nullptr;
     rb::Text* levelNO = nullptr;
+    rb::Text* levelTitle = nullptr;  ///< optional: the layout's name under the level caption
     rb::Node* level = nullptr;                ///< the spawned layout
     rb::AudioClip* cashClip = nullptr;
     std::string rateUrl;                      ///< the game's store page, for "rate"

@@ -1,5 +1,6 @@
 #include "game/menu/MainMenu.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <algorithm>
@@ -373,6 +374,26 @@ void MainMenu::startChangeSceneAsync() { startSequence(_change_sceneAsync()); }
 
 // ---- level selection ----
 
+// A hundredth of the range per open level suits a grid of a hundred rows only. When the
+// grid's buttons hang from the top of a fixed-height view, the view is scrolled to centre
+// the row of the highest open level instead, so that row is always on screen.
+float MainMenu::progressScroll(rb::Node* holder, int level) const {
+    float share = 1.0f - static_cast<float>(level) / 100.0f;
+    const std::size_t count = level_panel->childCount();
+    if (count == 0) return share;
+    rb::Node* b = level_panel->child(static_cast<std::size_t>(std::clamp(level, 0, static_cast<int>(count) - 1)));
+    auto* view = holder->get<rb::RectTransform>();
+    auto* content = level_panel->get<rb::RectTransform>();
+    auto* button = b->get<rb::RectTransform>();
+    auto fixedTop = [](const rb::RectTransform* r) { return r && r->anchorMin.y == 1 && r->anchorMax.y == 1; };
+    if (!view || view->anchorMin.y != view->anchorMax.y || !fixedTop(content) || !fixedTop(button)) return share;
+    float overflow = content->size.y - view->size.y;
+    if (overflow <= 0) return 1;
+    float top = -(button->position.y + button->size.y * (1 - button->pivot.y));  // below the content's top
+    float offset = std::clamp(top - (view->size.y - button->size.y) / 2, 0.0f, overflow);
+    return 1 - offset / overflow;
+}
+
 void MainMenu::UnlockLevels() {
     if (!level_panel) {
         rb::logError("menu", "level_panel is not set");
@@ -400,7 +421,7 @@ void MainMenu::UnlockLevels() {
     }
     rb::Node* holder = level_panel->parent();
     if (auto* scroll = holder ? holder->get<rb::ScrollView>() : nullptr)
-        scroll->setVerticalNormalizedPosition(1.0f - static_cast<float>(level) / 100.0f);
+        scroll->setVerticalNormalizedPosition(progressScroll(holder, level));
 }
 
 bool MainMenu::selectedLevelIndex(int& index) const {

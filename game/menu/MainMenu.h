@@ -111,6 +111,7 @@ public:
 
     // Level selection.
     void UnlockLevels();
+    float progressScroll(rb::Node* holder, int level) const;
     void _load_level();
     void LevelRewardPlay();
 

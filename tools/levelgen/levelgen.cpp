@@ -9,9 +9,11 @@
 // it; see tools/levelgen/README.md for the keys.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -71,8 +73,8 @@ struct Reader {
 // loader builds it, so items can be set on the ground the player will drive on.
 struct Hill { double x, z, radius, height; };
 struct Terrain {
-    double sx = 220, sy = 12, sz = 220;
-    int res = 111;                      // samples per side: 2-unit cells
+    double sx = 260, sy = 12, sz = 260;
+    int res = 131;                      // samples per side: 2-unit cells
     double base = 0.25;                 // fraction of sy: the level's ground is at y = 0
     std::vector<Hill> hills;
     std::vector<float> grid;
@@ -141,7 +143,8 @@ json v3(double x, double y, double z) { return json::array({round3(x), round3(y)
 
 // Everything the layouts share lives once in content/: meshes by size, materials by name.
 struct Assets {
-    std::map<std::string, json> files;  // content-relative path -> document
+    std::map<std::string, json> files;         // content-relative path -> document
+    std::map<std::string, std::string> blobs;  // content-relative path -> bytes (images)
     std::string mesh(const json& doc, const std::string& stem) {
         std::string p = "meshes/levels/" + stem + ".json";
         files[p] = doc;
@@ -183,6 +186,7 @@ constexpr const char* kMatWood = "materials/levels/wood.json";
 constexpr const char* kMatConcrete = "materials/levels/concrete.json";
 constexpr const char* kMatStripe = "materials/levels/stripe.json";
 constexpr const char* kMatWater = "materials/levels/water.json";
+constexpr const char* kMatMud = "materials/levels/mud.json";
 constexpr const char* kMatPole = "materials/levels/pole.json";
 constexpr const char* kMatLamp = "materials/levels/lamp.json";
 // The Light field that holds its kind (point, spot, directional).
@@ -240,7 +244,24 @@ struct Level {
     json lamps = json::array();
     double bayWidth = 4.2, bayLength = 7.5;
     std::string groundStem;
+    std::string title;                  // shown under "LEVEL - N"
+    // Measured while building, for the level table.
+    double narrowest = 1e9;             // clear width of the tightest passage on the route
+    double steepest = 0;                // degrees, ground or ramp, along the route
 };
+
+// The world's edge: hills rising along every side of the terrain to its full height,
+// a fence on top, and a playable area inside them that the route must keep to.
+struct Bounds {
+    double rimRadius = 28;              // the rim hills' reach into the terrain
+    double rimSpacing = 8;              // between rim hill centres along an edge
+    double rimHeight = 0.3;             // each rim hill, fraction of the terrain height
+    double fenceHeight = 3;
+    double wallHeight = 80;             // unseen, above the fence
+    double margin = 3;                  // route and bay keep this far inside the rim
+    double half(double size) const { return size / 2 - rimRadius - margin; }
+};
+constexpr Bounds kBounds;
 
 bool parseRecipe(const fs::path& path, Level& lv, std::vector<Failure>& errors) {
     std::ifstream f(path);
@@ -250,9 +271,9 @@ bool parseRecipe(const fs::path& path, Level& lv, std::vector<Failure>& errors) 
     ss << f.rdbuf();
     json doc = json::parse(ss.str(), nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) { r.fail("/", "not a JSON object"); return false; }
-    static const std::set<std::string> kKeys = {"number", "timeLimit", "terrain", "route", "items", "lamps", "bay"};
+    static const std::set<std::string> kKeys = {"number", "name", "timeLimit", "terrain", "route", "items", "lamps", "bay"};
     for (auto it = doc.begin(); it != doc.end(); ++it)
-        if (!kKeys.count(it.key())) r.fail("/" + it.key(), "unknown key (expected number, timeLimit, terrain, route, items, lamps, bay)");
+        if (!kKeys.count(it.key())) r.fail("/" + it.key(), "unknown key (expected number, name, timeLimit, terrain, route, items, lamps, bay)");
     std::size_t before = errors.size();
     lv.recipe = r.file;
     lv.number = int(r.num(doc, "number", 0, "", 1, 999));
@@ -264,6 +285,13 @@ bool parseRecipe(const fs::path& path, Level& lv, std::vector<Failure>& errors) 
     lv.groundStem = std::string("terrain") + (buf + 5);
     std::snprintf(buf, sizeof buf, "Level%02d", lv.number);
     lv.name = buf;
+    if (auto t = doc.find("name"); t != doc.end()) {
+        if (!t->is_string() || t->get<std::string>().empty() || t->get<std::string>().size() > 24)
+            r.fail("/name", "expected a text of 1..24 characters");
+        else lv.title = *t;
+    } else {
+        r.fail("/name", "required: the level's name shown under its number");
+    }
 
     if (auto t = doc.find("terrain"); t != doc.end()) {
         if (!t->is_object()) r.fail("/terrain", "expected {size, resolution, base, hills}");
@@ -338,8 +366,36 @@ bool buildLevel(Level& lv, Assets& a, json& out, std::vector<Failure>& errors) {
             rt.at(r.num(it, "at", 0, "", 0, total), p, d);
             double deck = r.num(it, "deck", 10, "", 2, 60);
             lv.terrain.hills.push_back({p.x, p.z, deck / 2 - 0.5, -r.num(it, "ditch", 1.5, "", 0, 10) / lv.terrain.sy});
+        } else if (it.is_object() && it.value("kind", "") == "water") {
+            // A shallow dip the water lies in; the vehicle wades through its bottom.
+            P2 p, d;
+            rt.at(r.num(it, "at", 0, "", 0, total), p, d);
+            double l = r.num(it, "length", 8, "", 2, 30);
+            lv.terrain.hills.push_back({p.x, p.z, l / 2 + 3, -r.num(it, "depth", 0.5, "", 0.1, 1.5) / lv.terrain.sy});
         }
     }
+    // The rim: hills along every edge, centred on it, that saturate at full height.
+    const Bounds& bd = kBounds;
+    {
+        double hx = lv.terrain.sx / 2, hz = lv.terrain.sz / 2;
+        for (double x = -hx; x <= hx + 1e-9; x += bd.rimSpacing) {
+            lv.terrain.hills.push_back({x, -hz, bd.rimRadius, bd.rimHeight});
+            lv.terrain.hills.push_back({x, hz, bd.rimRadius, bd.rimHeight});
+        }
+        for (double z = -hz + bd.rimSpacing; z < hz - 1e-9; z += bd.rimSpacing) {
+            lv.terrain.hills.push_back({-hx, z, bd.rimRadius, bd.rimHeight});
+            lv.terrain.hills.push_back({hx, z, bd.rimRadius, bd.rimHeight});
+        }
+    }
+    // The route and the bay keep inside the playable area, clear of the rim.
+    {
+        double ax = bd.half(lv.terrain.sx), az = bd.half(lv.terrain.sz);
+        for (std::size_t i = 0; i < rt.pts.size(); ++i)
+            if (std::abs(rt.pts[i].x) > ax || std::abs(rt.pts[i].z) > az)
+                r.fail("/route/" + std::to_string(i), "outside the playable area (|x| <= " + Reader::fmt(ax) + ", |z| <= " +
+                                                       Reader::fmt(az) + " for this terrain size)");
+    }
+    if (errors.size() != before) return false;
     // The mesh file carries the hills rounded; sample from exactly those numbers.
     for (auto& h : lv.terrain.hills) h = {round3(h.x), round3(h.z), round3(h.radius), round3(h.height)};
     lv.terrain.base = round3(lv.terrain.base);
@@ -355,21 +411,33 @@ bool buildLevel(Level& lv, Assets& a, json& out, std::vector<Failure>& errors) {
     children.push_back(start);
 
     // Ground.
+    // The mesh reads its heights from a grey image of the collider's own samples: a
+    // hundred-odd rim hills summed at every sample made each load slow, and the two can
+    // differ by no more than half a grey level (under 3 cm at the default height).
+    std::string image = "textures/levels/" + lv.groundStem + ".png";
+    {
+        std::vector<unsigned char> grey(lv.terrain.grid.size());
+        for (int z = 0; z < lv.terrain.res; ++z)
+            for (int x = 0; x < lv.terrain.res; ++x)  // image rows run from the far (+z) side
+                grey[static_cast<std::size_t>((lv.terrain.res - 1 - z) * lv.terrain.res + x)] = static_cast<unsigned char>(
+                    std::lround(lv.terrain.grid[static_cast<std::size_t>(z * lv.terrain.res + x)] * 255));
+        int bytes = 0;
+        unsigned char* png = stbi_write_png_to_mem(grey.data(), lv.terrain.res, lv.terrain.res, lv.terrain.res, 1, &bytes);
+        if (!png) r.fail("/terrain", "cannot encode the height image");
+        else a.blobs[image] = std::string(reinterpret_cast<char*>(png), static_cast<std::size_t>(bytes));
+        STBIW_FREE(png);
+    }
     json tmesh = {{"shape", "terrain"},
                   {"size", v3(lv.terrain.sx, lv.terrain.sy, lv.terrain.sz)},
                   {"resolution", lv.terrain.res},
                   {"uvScale", json::array({lv.terrain.sx / 8, lv.terrain.sz / 8})},
-                  {"heights", {{"base", round3(lv.terrain.base)}, {"hills", json::array()}}}};
-    for (auto& h : lv.terrain.hills)
-        tmesh["heights"]["hills"].push_back({{"center", json::array({round3(h.x), round3(h.z)})},
-                                             {"radius", round3(h.radius)},
-                                             {"height", round3(h.height)}});
+                  {"heights", {{"image", image}}}};
     std::string tpath = a.mesh(tmesh, lv.groundStem);
     json terrain = node("Ground", 0, -lv.terrain.base * lv.terrain.sy, 0);
     terrain["static"] = true;
     // The collider takes the same samples the mesh loader makes from the hills.
     json heights = json::array();
-    for (float h : lv.terrain.grid) heights.push_back(std::round(double(h) * 1e5) / 1e5);
+    for (float h : lv.terrain.grid) heights.push_back(std::round(double(h) * 1e4) / 1e4);
     terrain["components"] = json::array({renderer(tpath, kMatGround),
                                          {{"type", "TerrainCollider"},
                                           {"columns", lv.terrain.res},
@@ -378,6 +446,49 @@ bool buildLevel(Level& lv, Assets& a, json& out, std::vector<Failure>& errors) {
                                           {"surface", "dirt"},
                                           {"heights", heights}}});
     children.push_back(terrain);
+
+    // Fence on the rim and the playable area the gameplay scene holds the vehicle to.
+    {
+        double hx = lv.terrain.sx / 2, hz = lv.terrain.sz / 2, top = (1 - lv.terrain.base) * lv.terrain.sy;
+        json fence = node("Fence", 0, 0, 0);
+        fence["children"] = json::array();
+        const double t = 0.5, fh = bd.fenceHeight;
+        struct Side { const char* name; double x, z, sx, sz; };
+        const Side sides[] = {{"north", 0, hz - t, lv.terrain.sx, t}, {"south", 0, -hz + t, lv.terrain.sx, t},
+                              {"east", hx - t, 0, t, lv.terrain.sz}, {"west", -hx + t, 0, t, lv.terrain.sz}};
+        for (const Side& sd : sides) {
+            json f = solidBox(a, sd.name, sd.x, top - 0.5, sd.z, 0, sd.sx, fh + 0.5, sd.sz, kMatStripe);
+            // The rim can launch a fast vehicle: above the fence an unseen wall goes on up.
+            json wall = node("wall", 0, (fh + 0.5) / 2 + bd.wallHeight / 2, 0);
+            wall["components"] = json::array({boxCollider(sd.sx, bd.wallHeight, sd.sz)});
+            f["children"] = json::array({wall});
+            fence["children"].push_back(f);
+        }
+        children.push_back(fence);
+        json wb = node("WorldBounds", 0, 0, 0);
+        wb["components"] = json::array({{{"type", "WorldBounds"},
+                                         {"halfSize", json::array({round3(hx), round3(hz)})},
+                                         {"floor", round3(-lv.terrain.base * lv.terrain.sy - 5)}}});
+        children.push_back(wb);
+    }
+
+    // Steepest ground along the route: the gradient's angle, sampled every metre, except
+    // where a bridge deck carries the vehicle over its ditch.
+    std::vector<std::pair<double, double>> decks;
+    for (const json& it : lv.items)
+        if (it.is_object() && it.value("kind", "") == "bridge" && it.contains("at") && it["at"].is_number()) {
+            double half = it.value("deck", 10.0) / 2;
+            decks.push_back({it["at"].get<double>() - half, it["at"].get<double>() + half});
+        }
+    for (double s0 = 0; s0 <= total; s0 += 1) {
+        if (std::any_of(decks.begin(), decks.end(), [s0](auto& dk) { return s0 >= dk.first && s0 <= dk.second; })) continue;
+        P2 p, d;
+        rt.at(s0, p, d);
+        double gx = (ground(p + P2{0.5, 0}) - ground(p - P2{0.5, 0})), gz = (ground(p + P2{0, 0.5}) - ground(p - P2{0, 0.5}));
+        lv.steepest = std::max(lv.steepest, std::atan(std::hypot(gx, gz)) * kRad2Deg);
+    }
+    std::vector<std::pair<double, double>> wallsL, wallsR;  // clear side offset, at
+    std::vector<std::pair<double, double>> slow;            // distance along the route, speed cap
 
     // Course items, by distance along the route and sideways offset (+ is right).
     json course = node("Course", 0, 0, 0);
@@ -409,6 +520,19 @@ bool buildLevel(Level& lv, Assets& a, json& out, std::vector<Failure>& errors) {
             double half = r.num(it, "length", 10, at, 0.5, 200) / 2;
             lo = s - half;
             hi = s + half;
+        } else if (kind == "bumps") {
+            hi = s + r.num(it, "spacing", 1.6, at, 0.5, 10) * (r.num(it, "count", 8, at, 1, 60) - 1);
+        } else if (kind == "water") {
+            lo = s - r.num(it, "length", 8, at, 2, 30) / 2 - 3;
+            hi = s + r.num(it, "length", 8, at, 2, 30) / 2 + 3;
+        } else if (kind == "rocks") {
+            hi = s + r.num(it, "length", 20, at, 2, 100);
+        }
+        // Rough pieces are taken slowly: the route gets a capped waypoint before and after.
+        static const std::map<std::string, double> kSlow = {{"ramp", 4.5}, {"bridge", 4}, {"bumps", 4}, {"water", 3.5}, {"rocks", 4.5}};
+        if (double cap = r.num(it, "speed", kSlow.count(kind) ? kSlow.at(kind) : 0, at, 0, 50); cap > 0 && side == 0) {
+            slow.push_back({std::max(0.0, lo - 3), cap});
+            slow.push_back({std::min(total, hi + 1), cap});
         }
         if (rt.segmentAt(std::max(0.0, lo)) != rt.segmentAt(std::min(total, hi)) || lo < 0 || hi > total) {
             r.fail(at + "/at", kind + " runs across a bend or an end of the route; move it along its stretch");
@@ -421,6 +545,10 @@ bool buildLevel(Level& lv, Assets& a, json& out, std::vector<Failure>& errors) {
             // Up, a flat top, and down again.
             double w = r.num(it, "width", 4, at, 1, 20), h = r.num(it, "height", 0.8, at, 0.1, 5);
             double l = r.num(it, "length", 5, at, 1, 30), top = r.num(it, "top", 3, at, 0, 30);
+            if (side == 0) {
+                lv.steepest = std::max(lv.steepest, std::atan(h / l) * kRad2Deg);
+                lv.narrowest = std::min(lv.narrowest, w);
+            }
             list.push_back(ramp(a, nm + "_up", p, y, d, w, h, l, true));
             P2 q = p + d * (l / 2);
             if (top > 0) {
@@ -433,6 +561,8 @@ bool buildLevel(Level& lv, Assets& a, json& out, std::vector<Failure>& errors) {
             // Ramps up to a railed deck over a ditch with water in it.
             double w = r.num(it, "width", 4.2, at, 2, 20), h = r.num(it, "height", 1.0, at, 0.2, 5);
             double deck = r.num(it, "deck", 10, at, 2, 60), l = r.num(it, "ramp", 5, at, 1, 30);
+            lv.steepest = std::max(lv.steepest, std::atan(h / l) * kRad2Deg);
+            lv.narrowest = std::min(lv.narrowest, w - 0.4);  // between the rails
             P2 up = p - d * (deck / 2 + l / 2), down = p + d * (deck / 2 + l / 2);
             list.push_back(ramp(a, nm + "_up", up, ground(up), d, w, h, l, true));
             list.push_back(ramp(a, nm + "_down", down, ground(down), d, w, h, l, false));
@@ -467,6 +597,7 @@ bool buildLevel(Level& lv, Assets& a, json& out, std::vector<Failure>& errors) {
         } else if (kind == "gate") {
             // Two posts and a bar overhead: the gap is the clear width between the posts.
             double gap = r.num(it, "gap", 3.6, at, 1.5, 20), ph = r.num(it, "height", 2.2, at, 0.5, 6);
+            lv.narrowest = std::min(lv.narrowest, gap);
             for (int sgn : {-1, 1}) {
                 P2 q = p + right * (sgn * (gap / 2 + 0.2));
                 list.push_back(solidBox(a, nm + (sgn < 0 ? "_left" : "_right"), q.x, ground(q), q.z, yawOf(d), 0.4, ph, 0.4, kMatStripe));
@@ -478,13 +609,87 @@ bool buildLevel(Level& lv, Assets& a, json& out, std::vector<Failure>& errors) {
         } else if (kind == "wall") {
             double l = r.num(it, "length", 10, at, 0.5, 200), h = r.num(it, "height", 1.2, at, 0.2, 10);
             double t = r.num(it, "thickness", 0.4, at, 0.1, 5);
+            if (!it.contains("turn") && side != 0)
+                (side > 0 ? wallsR : wallsL).push_back({std::abs(side) - t / 2, s});
             // Runs along the route unless turned; centred on its placement.
             list.push_back(solidBox(a, nm, p.x, y, p.z, yaw, t, h, l, kMatConcrete));
+        } else if (kind == "mud") {
+            // A slick pad: the wheels meet the mud surface while on it.
+            double l = r.num(it, "length", 8, at, 1, 60), w = r.num(it, "width", 6, at, 1, 30);
+            json m = node(nm, p.x, y - 0.04, p.z, yawOf(d));
+            m["static"] = true;
+            json c = boxCollider(w, 0.1, l);
+            c["surface"] = "mud";
+            m["components"] = json::array({renderer(a.box(w, 0.1, l), kMatMud, false), c});
+            list.push_back(m);
+        } else if (kind == "water") {
+            // The dip dug above, water over it and a mud bottom where it is deepest.
+            double l = r.num(it, "length", 8, at, 2, 30), w = r.num(it, "width", 8, at, 2, 30);
+            double depth = r.num(it, "depth", 0.5, at, 0.1, 1.5);
+            json bed = node(nm + "_bed", p.x, y - 0.05, p.z, yawOf(d));
+            bed["static"] = true;
+            json c = boxCollider(w * 0.5, 0.1, l * 0.5);
+            c["surface"] = "mud";
+            bed["components"] = json::array({c});
+            list.push_back(bed);
+            json water = node(nm, p.x, y + depth * 0.6, p.z, yawOf(d));
+            water["components"] = json::array({renderer(a.box(w, 0.04, l + 4), kMatWater, false)});
+            list.push_back(water);
+        } else if (kind == "bumps") {
+            // Washboard: low logs across the way at an even spacing.
+            int count = int(r.num(it, "count", 8, at, 1, 60));
+            double spacing = r.num(it, "spacing", 1.6, at, 0.5, 10), rad = r.num(it, "height", 0.1, at, 0.03, 0.4);
+            double l = r.num(it, "length", 6, at, 1, 30);
+            if (s + spacing * (count - 1) > total) { r.fail(at + "/count", "the bumps run past the end of the route"); continue; }
+            for (int k = 0; k < count; ++k) {
+                P2 q, dq;
+                rt.at(s + spacing * k, q, dq);
+                q = q + rightOf(dq) * side;
+                json lg = node(nm + "_" + std::to_string(k + 1), q.x, ground(q), q.z);
+                lg["rotation"] = v3(0, yawOf(dq), 90);
+                lg["static"] = true;
+                lg["components"] = json::array({renderer(a.cylinder(rad, l), kMatWood),
+                                                {{"type", "CapsuleCollider"}, {"radius", round3(rad)}, {"height", round3(l)}}});
+                list.push_back(lg);
+            }
+        } else if (kind == "rocks") {
+            // A rock garden: rocks both sides of a lane, placed from the level's number so
+            // the garden is the same on every build.
+            int count = int(r.num(it, "count", 10, at, 1, 80));
+            double l = r.num(it, "length", 20, at, 2, 100), lane = r.num(it, "lane", 3.4, at, 1.5, 20);
+            double lo2 = r.num(it, "min", 0.8, at, 0.2, 5), hi2 = r.num(it, "max", 1.6, at, 0.2, 6);
+            if (s + l > total) { r.fail(at + "/length", "the rock garden runs past the end of the route"); continue; }
+            lv.narrowest = std::min(lv.narrowest, lane);
+            std::uint32_t seed = std::uint32_t(lv.number) * 2654435761u ^ std::uint32_t(i + 1) * 40503u;
+            auto next = [&seed] {
+                seed ^= seed << 13;
+                seed ^= seed >> 17;
+                seed ^= seed << 5;
+                return (seed & 0xffffff) / double(0xffffff);
+            };
+            for (int k = 0; k < count; ++k) {
+                double along = s + l * (k + next()) / count;
+                double size = std::round((lo2 + (hi2 - lo2) * next()) * 10) / 10;  // a tenth: meshes shared
+                double off = lane / 2 + size / 2 + next() * 1.5;
+                P2 q, dq;
+                rt.at(along, q, dq);
+                q = q + rightOf(dq) * (side + (k % 2 ? off : -off));
+                json rk = node(nm + "_" + std::to_string(k + 1), q.x, ground(q) + size * 0.3, q.z, next() * 360);
+                rk["static"] = true;
+                rk["components"] = json::array({renderer(a.sphere(size / 2), kMatRock),
+                                                {{"type", "SphereCollider"}, {"radius", round3(size / 2)}}});
+                list.push_back(rk);
+            }
         } else {
-            r.fail(at + "/kind", "unknown kind '" + kind + "' (expected ramp, bridge, log, rock, gate, wall)");
+            r.fail(at + "/kind", "unknown kind '" + kind + "' (expected ramp, bridge, log, rock, gate, wall, mud, water, bumps, rocks)");
         }
     }
     children.push_back(course);
+    // Walls either side of the way make a corridor where their stretches overlap.
+    for (auto& [cl, sl] : wallsL)
+        for (auto& [cr, sr] : wallsR)
+            if (std::abs(sl - sr) < 5) lv.narrowest = std::min(lv.narrowest, cl + cr);
+    lv.narrowest = std::min(lv.narrowest, lv.bayWidth);
 
     // Parking bay at the end of the route: walls on three sides, stripes, and the finish
     // trigger in its back half so the vehicle has to drive all the way in.
@@ -537,15 +742,41 @@ bool buildLevel(Level& lv, Assets& a, json& out, std::vector<Failure>& errors) {
     // Route: the waypoints a route driver follows, at the ground.
     json route = node("Route", 0, 0, 0);
     route["children"] = json::array();
+    // The recipe's points and the slow zones' points, in order along the route.
+    struct Mark { double s; P2 p; double cap; };
+    std::vector<Mark> marks;
+    double acc = 0;
     for (std::size_t i = 0; i < rt.pts.size(); ++i) {
-        json wp = node("WP" + std::to_string(i), rt.pts[i].x, ground(rt.pts[i]) + 0.5, rt.pts[i].z);
-        if (rt.speed[i] > 0) wp["components"] = json::array({{{"type", "Waypoint"}, {"speed", round3(rt.speed[i])}}});
+        if (i > 0) acc += len(rt.pts[i] - rt.pts[i - 1]);
+        marks.push_back({acc, rt.pts[i], rt.speed[i]});
+    }
+    for (auto& [sz, cap] : slow) {
+        P2 p, d;
+        rt.at(sz, p, d);
+        marks.push_back({sz, p, cap});
+    }
+    std::stable_sort(marks.begin(), marks.end(), [](const Mark& x, const Mark& y) { return x.s < y.s; });
+    // Points closer than a metre merge, keeping the lower cap (the recipe's point wins).
+    std::vector<Mark> merged;
+    for (const Mark& m : marks) {
+        if (!merged.empty() && m.s - merged.back().s < 1) {
+            Mark& b = merged.back();
+            if (m.cap > 0 && (b.cap <= 0 || m.cap < b.cap)) b.cap = m.cap;
+            continue;
+        }
+        merged.push_back(m);
+    }
+    if (merged.back().s < total - 1e-6) merged.back() = marks.back();  // the bay's point stays last
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+        const Mark& m = merged[i];
+        json wp = node("WP" + std::to_string(i), m.p.x, ground(m.p) + 0.5, m.p.z);
+        if (m.cap > 0) wp["components"] = json::array({{{"type", "Waypoint"}, {"speed", round3(m.cap)}}});
         route["children"].push_back(wp);
     }
     children.push_back(route);
 
     out = {{"name", lv.name},
-           {"components", json::array({{{"type", "LevelData"}, {"route", "/Route"}, {"timeLimit", lv.timeLimit}}})},
+           {"components", json::array({{{"type", "LevelData"}, {"route", "/Route"}, {"timeLimit", lv.timeLimit}, {"title", lv.title}}})},
            {"children", children}};
     return errors.size() == before;
 }
@@ -658,20 +889,254 @@ int writeGroundTextures(const fs::path& content) {
     return 0;
 }
 
+// The level table: what makes each level hard, measured from its layout, and the
+// route driver's time and damage in the cheapest and the dearest vehicle.
+constexpr const char* kTableFile = "levels/table.json";
+constexpr int kCheapVehicle = 0, kDearVehicle = 14;
+
+// The cheapest vehicle's body width: the figure every gap is held against.
+double vehicleWidth(const fs::path& content) {
+    std::ifstream f(content / "templates/vehicles/vehicle00.json");
+    json doc = json::parse(f, nullptr, false);
+    double w = 0;
+    std::function<void(const json&)> walk = [&](const json& n) {
+        if (!n.is_object()) return;
+        if (n.value("name", "").find("collider") != std::string::npos)
+            for (auto& c : n.value("components", json::array()))
+                if (c.value("type", "") == "BoxCollider" && c.contains("size")) w = std::max(w, c["size"][0].get<double>());
+        for (auto& ch : n.value("children", json::array())) walk(ch);
+    };
+    if (!doc.is_discarded()) walk(doc);
+    return w;
+}
+
+double round2(double v) { return std::round(v * 100) / 100; }
+
+json levelTable(const std::vector<Level>& levels, const fs::path& content, std::vector<std::string>& problems) {
+    json old;
+    if (std::ifstream f(content / kTableFile); f) old = json::parse(f, nullptr, false);
+    std::map<int, json> drivers;
+    if (old.is_object() && old.contains("levels") && old["levels"].is_array())
+        for (auto& e : old["levels"])
+            if (e.is_object() && e.contains("number") && e.contains("driver")) drivers[e["number"].get<int>()] = e["driver"];
+    double vw = vehicleWidth(content);
+    json t = {{"vehicleWidth", round2(vw)}, {"cheapVehicle", kCheapVehicle}, {"dearVehicle", kDearVehicle},
+              {"levels", json::array()}};
+    std::vector<Level const*> order;
+    for (auto& l : levels) order.push_back(&l);
+    std::sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->number < b->number; });
+    std::vector<double> bandSum, bandCount;
+    for (const Level* l : order) {
+        json e = {{"number", l->number},
+                  {"name", l->title},
+                  {"night", l->number % 3 == 0},
+                  {"timeLimit", l->timeLimit},
+                  {"routeLength", round2(l->route.length())},
+                  {"narrowestGap", round2(l->narrowest)},
+                  {"gapOverWidth", vw > 0 ? round2(l->narrowest / vw) : 0.0},
+                  {"steepestSlope", round2(l->steepest)}};
+        auto d = drivers.find(l->number);
+        if (d == drivers.end() || !d->second.is_object() || !d->second.contains("cheap") || !d->second.contains("dear")) {
+            problems.push_back("level " + std::to_string(l->number) + " has no route-driver figures (run tools/levelgen/drive_table.py)");
+        } else {
+            e["driver"] = d->second;
+            const json& c = d->second["cheap"];
+            double time = c.value("time", 0.0), damage = c.value("damage", 0.0);
+            if (!c.value("finished", false) || time > l->timeLimit)
+                problems.push_back("level " + std::to_string(l->number) + ": the route driver does not finish within " +
+                                   Reader::fmt(l->timeLimit) + " s in the cheapest vehicle");
+            std::size_t band = std::size_t(l->number - 1) / 10;
+            if (bandSum.size() <= band) bandSum.resize(band + 1), bandCount.resize(band + 1);
+            bandSum[band] += time + damage * 0.5;
+            bandCount[band] += 1;
+        }
+        t["levels"].push_back(e);
+    }
+    // Ten levels to a band; each band takes the driver longer (or costs more) than the last.
+    for (std::size_t b = 1; b < bandSum.size(); ++b)
+        if (bandCount[b] > 0 && bandCount[b - 1] > 0 && bandSum[b] / bandCount[b] <= bandSum[b - 1] / bandCount[b - 1])
+            problems.push_back("levels " + std::to_string(b * 10 + 1) + "-" + std::to_string(b * 10 + 10) +
+                               " are not harder for the route driver than the ten before them");
+    return t;
+}
+
+// The table as text: one line per level, what makes it hard and what the driver did.
+void printReport(const json& t) {
+    std::printf("level name                  night limit  route  gap (x width)  slope | cheapest: time  damage | dearest: time  damage\n");
+    for (auto& e : t["levels"]) {
+        auto fig = [&](const char* who, const char* key) {
+            const json& d = e.value("driver", json::object());
+            return d.contains(who) ? d[who].value(key, 0.0) : -1.0;
+        };
+        std::printf("%5d %-21s %-5s %5.0f %6.0f %5.2f (%4.2f)  %5.1f |        %6.1f  %6.0f |       %6.1f  %6.0f\n",
+                    e["number"].get<int>(), e["name"].get<std::string>().c_str(), e["night"].get<bool>() ? "yes" : "",
+                    e["timeLimit"].get<double>(), e["routeLength"].get<double>(), e["narrowestGap"].get<double>(),
+                    e["gapOverWidth"].get<double>(), e["steepestSlope"].get<double>(), fig("cheap", "time"),
+                    fig("cheap", "damage"), fig("dear", "time"), fig("dear", "damage"));
+    }
+}
+
+// ---- contact sheet: every level from above, for level designers ----
+
+struct Canvas {
+    int w, h;
+    std::vector<unsigned char> px;
+    Canvas(int w_, int h_) : w(w_), h(h_), px(static_cast<std::size_t>(w_ * h_ * 3), 24) {}
+    void put(int x, int y, const unsigned char c[3], double a = 1) {
+        if (x < 0 || y < 0 || x >= w || y >= h) return;
+        unsigned char* p = &px[static_cast<std::size_t>((y * w + x) * 3)];
+        for (int k = 0; k < 3; ++k) p[k] = static_cast<unsigned char>(p[k] + (c[k] - p[k]) * a);
+    }
+};
+
+// One level's tile: the playable area from above, north up, 2 pixels to the unit.
+struct Tile {
+    Canvas& cv;
+    int ox, oy, size;
+    double half;  // world units from the centre to the tile's edge
+    double scale() const { return size / (2 * half); }
+    void toPx(double x, double z, double& u, double& v) const {
+        u = ox + (x + half) * scale();
+        v = oy + (half - z) * scale();
+    }
+    void dot(double x, double z, double r, const unsigned char c[3]) {
+        double u, v;
+        toPx(x, z, u, v);
+        double rp = std::max(1.0, r * scale());
+        for (int y = int(v - rp); y <= int(v + rp); ++y)
+            for (int x2 = int(u - rp); x2 <= int(u + rp); ++x2)
+                if ((x2 - u) * (x2 - u) + (y - v) * (y - v) <= rp * rp && x2 >= ox && x2 < ox + size && y >= oy && y < oy + size)
+                    cv.put(x2, y, c);
+    }
+    // An oriented rectangle: centre, yaw in degrees, sizes across (x) and along (z).
+    void box(double x, double z, double yaw, double sx, double sz, const unsigned char c[3], double a = 1) {
+        double yr = yaw / kRad2Deg, cs = std::cos(yr), sn = std::sin(yr);
+        double ext = (std::abs(sx * cs) + std::abs(sz * sn) + std::abs(sx * sn) + std::abs(sz * cs)) / 2 + 1;
+        double u0, v0, u1, v1;
+        toPx(x - ext, z + ext, u0, v0);
+        toPx(x + ext, z - ext, u1, v1);
+        for (int py = int(v0); py <= int(v1); ++py)
+            for (int pxl = int(u0); pxl <= int(u1); ++pxl) {
+                if (pxl < ox || pxl >= ox + size || py < oy || py >= oy + size) continue;
+                double wx = (pxl + 0.5 - ox) / scale() - half - x, wz = half - (py + 0.5 - oy) / scale() - z;
+                // Into the piece's own frame: its +z runs along yaw (x = sin, z = cos).
+                double lx = wx * cs - wz * sn, lz = wx * sn + wz * cs;
+                if (std::abs(lx) <= std::max(sx / 2, 0.5 / scale()) && std::abs(lz) <= std::max(sz / 2, 0.5 / scale()))
+                    cv.put(pxl, py, c, a);
+            }
+    }
+    void line(P2 a, P2 b, const unsigned char c[3], double width) {
+        double l = len(b - a);
+        P2 m = (a + b) * 0.5;
+        box(m.x, m.z, yawOf((b - a) * (1 / std::max(l, 1e-9))), width, l, c);
+    }
+};
+
+// Digits 3x5, for the level numbers.
+void digits(Canvas& cv, int x, int y, int n, int scale, const unsigned char c[3]) {
+    static const char* kGlyphs[10] = {"111101101101111", "010110010010111", "111001111100111", "111001111001111", "101101111001001",
+                                      "111100111001111", "111100111101111", "111001001001001", "111101111101111", "111101111001111"};
+    std::string s = std::to_string(n);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        for (int gy = 0; gy < 5; ++gy)
+            for (int gx = 0; gx < 3; ++gx)
+                if (kGlyphs[s[i] - '0'][gy * 3 + gx] == '1')
+                    for (int k = 0; k < scale * scale; ++k)
+                        cv.put(x + int(i) * 4 * scale + gx * scale + k % scale, y + gy * scale + k / scale, c);
+}
+
+const unsigned char* materialColour(const std::string& m) {
+    static const unsigned char rock[3] = {150, 146, 140}, wood[3] = {150, 100, 55}, concrete[3] = {200, 198, 190},
+                               stripe[3] = {240, 200, 40}, water[3] = {60, 120, 200}, mud[3] = {85, 60, 40}, other[3] = {255, 255, 255};
+    if (m == kMatRock) return rock;
+    if (m == kMatWood) return wood;
+    if (m == kMatConcrete) return concrete;
+    if (m == kMatStripe) return stripe;
+    if (m == kMatWater) return water;
+    if (m == kMatMud) return mud;
+    return other;
+}
+
+// Draws a built node and its children from above: boxes and wedges as rectangles,
+// spheres as discs, cylinders (logs, lying across) as bars; lamps and lights are left out.
+void drawNode(Tile& t, const Assets& a, const json& n, P2 origin, double yaw0) {
+    if (!n.is_object() || n.value("name", "") == "Lamps" || n.value("name", "") == "Fence") return;
+    const json& pos = n.value("position", json::array({0, 0, 0}));
+    double yr = yaw0 / kRad2Deg;
+    P2 local{pos[0].get<double>(), pos[2].get<double>()};
+    P2 p = origin + P2{local.x * std::cos(yr) + local.z * std::sin(yr), -local.x * std::sin(yr) + local.z * std::cos(yr)};
+    double yaw = yaw0 + (n.contains("rotation") ? n["rotation"][1].get<double>() : 0);
+    for (auto& c : n.value("components", json::array())) {
+        if (c.value("type", "") != "MeshRenderer") continue;
+        auto it = a.files.find(c.value("mesh", ""));
+        if (it == a.files.end()) continue;
+        const json& m = it->second;
+        const unsigned char* col = materialColour(c.value("material", ""));
+        std::string shape = m.value("shape", "");
+        if (shape == "box" || shape == "wedge")
+            t.box(p.x, p.z, yaw, m["size"][0], m["size"][2], col, shape == "box" && c.value("material", "") == kMatWater ? 0.6 : 1);
+        else if (shape == "sphere") t.dot(p.x, p.z, m["radius"], col);
+        else if (shape == "cylinder") t.box(p.x, p.z, yaw, m["height"], std::max(0.6, 2 * m["radius"].get<double>()), col);
+    }
+    for (auto& ch : n.value("children", json::array())) drawNode(t, a, ch, p, yaw);
+}
+
+int writeSheet(const std::vector<Level>& levels, const Assets& a, const fs::path& out) {
+    const int cols = 10, tile = 440, pad = 8;
+    const int rows = int((levels.size() + cols - 1) / cols);
+    Canvas cv(cols * (tile + pad) + pad, rows * (tile + pad) + pad);
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        const Level& lv = levels[i];
+        Tile t{cv, pad + int(i % cols) * (tile + pad), pad + int(i / cols) * (tile + pad), tile,
+               std::min(lv.terrain.sx, lv.terrain.sz) / 2 - kBounds.rimRadius + 6};
+        // Ground: green-brown by height with light from the north-west; night levels darker.
+        bool night = lv.number % 3 == 0;
+        for (int py = 0; py < tile; ++py)
+            for (int pxl = 0; pxl < tile; ++pxl) {
+                double x = (pxl + 0.5) / t.scale() - t.half, z = t.half - (py + 0.5) / t.scale();
+                double h = lv.terrain.height(x, z);
+                double shade = std::clamp(0.75 + (lv.terrain.height(x - 0.5, z + 0.5) - h) * 0.8, 0.35, 1.2);
+                double k = std::clamp(h / 8, 0.0, 1.0) * 0.6;
+                unsigned char c[3];
+                double base[3] = {90 + 60 * k, 110 + 20 * k, 60 + 30 * k};
+                for (int q = 0; q < 3; ++q) c[q] = static_cast<unsigned char>(std::clamp(base[q] * shade * (night ? 0.55 : 1), 0.0, 255.0));
+                cv.put(t.ox + pxl, t.oy + py, c);
+            }
+        const json& layout = a.files.at(lv.file);
+        for (auto& ch : layout["children"])
+            if (ch.value("name", "") != "Route") drawNode(t, a, ch, {0, 0}, 0);
+        static const unsigned char red[3] = {230, 40, 40}, green[3] = {40, 230, 60}, white[3] = {255, 255, 255},
+                                   black[3] = {0, 0, 0};
+        for (std::size_t k = 1; k < lv.route.pts.size(); ++k) t.line(lv.route.pts[k - 1], lv.route.pts[k], red, 0.8);
+        t.dot(lv.route.pts[0].x, lv.route.pts[0].z, 2.2, green);
+        for (int d = 0; d < 2; ++d) digits(cv, t.ox + 8 + d, t.oy + 8 + d, lv.number, 6, d ? white : black);
+    }
+    if (!stbi_write_png(out.c_str(), cv.w, cv.h, 3, cv.px.data(), cv.w * 3)) {
+        std::fprintf(stderr, "levelgen: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("levelgen: contact sheet of %zu levels in %s (%dx%d)\n", levels.size(), out.c_str(), cv.w, cv.h);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool check = false, textures = false;
+    bool check = false, textures = false, report = false;
+    std::string sheet;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         std::string s = argv[i];
         if (s == "--check") check = true;
         else if (s == "--textures") textures = true;
+        else if (s == "--sheet" && i + 1 < argc) sheet = argv[++i];
+        else if (s == "--report") report = true;
         else args.push_back(s);
     }
     if (textures && args.size() == 1) return writeGroundTextures(args[0]);
     if (args.size() != 2) {
-        std::fprintf(stderr, "usage: levelgen [--check] RECIPE_DIR CONTENT_DIR | levelgen --textures CONTENT_DIR\n");
+        std::fprintf(stderr, "usage: levelgen [--check] [--report] RECIPE_DIR CONTENT_DIR | levelgen --sheet OUT.png RECIPE_DIR CONTENT_DIR"
+                             " | levelgen --textures CONTENT_DIR\n");
         return 2;
     }
     fs::path recipes = args[0], content = args[1];
@@ -685,20 +1150,39 @@ int main(int argc, char** argv) {
     std::vector<Failure> errors;
     Assets assets;
     std::set<int> numbers;
+    std::vector<Level> built;
     for (auto& f : files) {
         Level lv;
         if (!parseRecipe(f, lv, errors)) continue;
         if (!numbers.insert(lv.number).second) { errors.push_back({f.filename().string() + ": /number", "level " + std::to_string(lv.number) + " is made twice"}); continue; }
         json out;
-        if (buildLevel(lv, assets, out, errors)) assets.files[lv.file] = out;
+        if (buildLevel(lv, assets, out, errors)) {
+            assets.files[lv.file] = out;
+            built.push_back(std::move(lv));
+        }
     }
+    // Levels are played by number: 1..N with none missing.
+    if (errors.empty() && !numbers.empty() && (*numbers.begin() != 1 || *numbers.rbegin() != int(numbers.size())))
+        errors.push_back({recipes.string(), "levels must be numbered 1.." + std::to_string(numbers.size()) + " without gaps"});
+    if (!sheet.empty()) {
+        // From the recipes as they stand; nothing in the content folder is written.
+        for (auto& e : errors) std::fprintf(stderr, "%s: %s\n", e.where.c_str(), e.what.c_str());
+        if (!errors.empty()) return 1;
+        std::sort(built.begin(), built.end(), [](const Level& x, const Level& y) { return x.number < y.number; });
+        return writeSheet(built, assets, sheet);
+    }
+    std::vector<std::string> tableProblems;
+    if (errors.empty()) assets.files[kTableFile] = levelTable(built, content, tableProblems);
     for (auto& e : errors) std::fprintf(stderr, "%s: %s\n", e.where.c_str(), e.what.c_str());
     if (!errors.empty()) return 1;  // nothing written: a bad recipe loses no layout
+    if (report) printReport(assets.files[kTableFile]);
 
     int stale = 0;
-    for (auto& [rel, doc] : assets.files) {
+    std::map<std::string, std::string> out;
+    for (auto& [rel, doc] : assets.files) out[rel] = dump(doc);
+    for (auto& [rel, bytes] : assets.blobs) out[rel] = bytes;
+    for (auto& [rel, text] : out) {
         fs::path p = content / rel;
-        std::string text = dump(doc);
         if (sameFile(p, text)) continue;
         if (check) {
             std::fprintf(stderr, "levelgen: %s is not what its recipe makes\n", rel.c_str());
@@ -710,6 +1194,23 @@ int main(int argc, char** argv) {
         o << text;
         if (!o) { std::fprintf(stderr, "levelgen: cannot write %s\n", p.c_str()); return 1; }
     }
-    if (!check) std::printf("levelgen: %zu levels, %zu files\n", numbers.size(), assets.files.size());
-    return stale ? 1 : 0;
+    // Files in the tool's own folders that no recipe makes any more.
+    for (const char* dir : {"templates/levels", "meshes/levels", "textures/levels"}) {
+        std::error_code dirErr;
+        for (auto& e : fs::directory_iterator(content / dir, dirErr)) {
+            std::string rel = std::string(dir) + "/" + e.path().filename().string();
+            if ((e.path().extension() != ".json" && e.path().extension() != ".png") || out.count(rel)) continue;
+            if (check) {
+                std::fprintf(stderr, "levelgen: %s is made by no recipe\n", rel.c_str());
+                ++stale;
+            } else {
+                fs::remove(e.path(), dirErr);
+            }
+        }
+    }
+    if (!check) std::printf("levelgen: %zu levels, %zu files\n", numbers.size(), out.size());
+    // The driver's figures come from tools/levelgen/drive_table.py; a table without them,
+    // or whose levels do not get harder band by band, is reported (and fails --check).
+    for (auto& p : tableProblems) std::fprintf(stderr, "levelgen: %s: %s\n", kTableFile, p.c_str());
+    return stale || (check && !tableProblems.empty()) ? 1 : 0;
 }

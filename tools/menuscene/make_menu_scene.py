@@ -10,6 +10,7 @@ the palettes, the vehicle list). Run it after changing it and commit both:
 The vehicle list is every template in content/templates/vehicles/ in name order, and the
 level count defaults to the number of layouts in content/templates/levels/.
 """
+import json
 import os
 import sys
 
@@ -152,8 +153,21 @@ def mode_panel():
     ])
 
 
+def level_names():
+    """Level number -> name, from the level table that tools/levelgen writes."""
+    try:
+        with open(os.path.join(CONTENT, "levels", "table.json")) as f:
+            return {e["number"]: e.get("name", "") for e in json.load(f)["levels"]}
+    except (OSError, ValueError, KeyError):
+        return {}
+
+
 def level_panel(levels):
-    cols, w, h, gap = 5, 260, 220, 40
+    # Five to a row, big numbers and the level's name: readable at 1280x720 and in a
+    # phone-sized window (the canvas scales from 1920x1080). The view is a fixed height
+    # so the menu can scroll the progress row into its middle.
+    cols, w, h, gap = 5, 270, 200, 30
+    names = level_names()
     rows = (levels + cols - 1) // cols
     content_h = rows * (h + gap) + gap
     buttons = []
@@ -163,14 +177,16 @@ def level_panel(levels):
         y = -(gap + r * (h + gap) + h / 2)
         buttons.append(node("Level" + str(i + 1), [rect((x, y), (w, h), (0, 1)), image(BUTTON),
                                                    {"type": "Button", "interactable": False, "onClick": [menu("_load_level")]}], [
-            node("Number", [full(), text(str(i + 1), 80, bold=True)], active=False),
-            node("Lock", [rect((0, 10), (90, 90)), image([0.5, 0.5, 0.5, 0.9])], [node("L", [full(), text("LOCK", 22)])]),
-            node("Video", [rect((0, -70), (200, 60)), image(ACCENT),
+            node("Number", [rect((0, 30), (w, 100)), text(str(i + 1), 76, bold=True)], active=False),
+            node("Lock", [rect((w / 2 - 46, h / 2 - 26), (80, 40)), image([0.45, 0.45, 0.48, 0.95])],
+                 [node("L", [full(), text("LOCK", 22, bold=True)])]),
+            node("Video", [rect((0, -68), (220, 50)), image(ACCENT),
                            {"type": "Button", "onClick": [menu("LevelRewardPlay"), menu("RewardedAd", 1)]}],
-                 [node("Label", [full(), text("WATCH VIDEO", 22, (0, 0, 0, 1))])]),
+                 [node("Label", [full(), text("WATCH VIDEO", 24, (0, 0, 0, 1))])]),
+            node("Name", [rect((0, -16), (w - 16, 34)), text(names.get(i + 1, "").upper(), 28, (0.85, 0.88, 0.92, 1))]),
         ]))
     grid_w = cols * (w + gap) + gap
-    scroll = node("Scroll", [rect((0, -40), (grid_w, 760)), image([0, 0, 0, 0.25]),
+    scroll = node("Scroll", [rect((0, -50), (grid_w, 700)), image([0, 0, 0, 0.25]),
                              {"type": "ScrollView", "content": "/Canvas/levelSelection_panel/Scroll/level_panel",
                               "verticalNormalizedPosition": 1}], [
         node("level_panel", [rect((0, 0), (grid_w, content_h), (0.5, 1), pivot=(0.5, 1))], buttons),

@@ -228,11 +228,11 @@ TEST_F(Gameplay, BackKeyAfterTheFinishDoesNothing) {
     EXPECT_EQ(rb::time().timeScale(), 1);
 }
 
-TEST_F(Gameplay, NextAfterTheLastLevelsReturnsToTheMenu) {
+TEST_F(Gameplay, NextLoadsTheLastLevelAndReturnsToTheMenuAfterIt) {
     struct Case { int level; const char* scene; int selected; };
-    for (Case c : {Case{8, "Gameplay", 9}, Case{9, "MainMenu", 10}}) {
+    for (Case c : {Case{49, "Gameplay", 50}, Case{50, "MainMenu", 51}}) {
         SCOPED_TRACE(c.level);
-        start(c.level);
+        start(c.level, [] { rb::store().setInt("rate", 1); });
         parkInBay();
         ASSERT_TRUE(waitCounted());
         ASSERT_TRUE(waitInput());
@@ -335,7 +335,7 @@ TEST_F(Gameplay, ADoubleRewardPaidDuringTheCountUpDoublesTheCreditedTotal) {
 
 TEST_F(Gameplay, ReplayPaysTwentyFiveAndTheLastLayoutPaysItsFullRewardWithoutRaisingProgress) {
     struct Case { int level; int unlocked; int reward; int unlockedAfter; };
-    for (Case c : {Case{4, 6, 25, 6}, Case{10, 9, 1000, 9}}) {
+    for (Case c : {Case{4, 6, 25, 6}, Case{50, 49, 5000, 49}}) {
         SCOPED_TRACE(c.level);
         start(c.level, [&] {
             rb::store().setInt("LevelsUnlocked", c.unlocked);

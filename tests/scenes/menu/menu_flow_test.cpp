@@ -7,6 +7,7 @@
 #include "game/ads/AdsManager.h"
 #include "game/flow/SaveData.h"
 #include "game/menu/MainMenu.h"
+#include "runtime/render/registry.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -285,6 +286,41 @@ TEST(MenuLoadingText, WholePercentWithASpaceWhileLoadingAndNoneAtTheEnd) {
     struct Step { float fill, progress, dt, after; };
     const Step steps[] = {{0, 0.9f, 0.1f, 0.1f}, {0.85f, 0.9f, 0.1f, 0.9f}, {0.5f, 0.1f, 0.1f, 0.4f}, {0.3f, 0.3f, 0.016f, 0.3f}};
     for (const Step& s : steps) EXPECT_FLOAT_EQ(MainMenu::loadingBarStep(s.fill, s.progress, s.dt), s.after);
+}
+
+}  // namespace
+
+namespace {
+
+// The real grid lists every level, and opens with the row of the highest open level
+// inside the view, at the desktop size and in a phone-sized window.
+TEST(MenuLevelGridScroll, TheProgressRowIsInViewAtEveryProgress) {
+    struct Case { int w, h, progress; };
+    for (Case c : {Case{1280, 720, 0}, Case{1280, 720, 37}, Case{1280, 720, 49}, Case{800, 400, 22},
+                   Case{800, 400, 49}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " progress " + std::to_string(c.progress));
+        rb::setScreenSize(c.w, c.h);
+        MainMenu::isLevelReward = false;
+        rbtest::Harness h;
+        ASSERT_TRUE(h.start(0));
+        rb::store().setInt("LevelsUnlocked", c.progress);
+        ASSERT_TRUE(h.until([] { return rb::scenes().activeName() == "MainMenu"; }, 20));
+        h.frame();
+        rb::Node* grid = h.node("/Canvas/levelSelection_panel/Scroll/level_panel");
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->childCount(), 50u);
+        setOn("/Canvas/menu_panel", false);
+        setOn("/Canvas/levelSelection_panel", true);
+        h.frame();
+        const rb::Rect& view = h.node("/Canvas/levelSelection_panel/Scroll")->get<rb::RectTransform>()->rect();
+        rb::Node* b = grid->child(static_cast<std::size_t>(c.progress));
+        const rb::Rect& r = b->get<rb::RectTransform>()->rect();
+        EXPECT_GE(r.y, view.y - 0.5f);
+        EXPECT_LE(r.y + r.h, view.y + view.h + 0.5f);
+        EXPECT_TRUE(b->get<rb::Button>()->interactable);
+        if (c.progress + 1 < 50) EXPECT_FALSE(grid->child(static_cast<std::size_t>(c.progress + 1))->get<rb::Button>()->interactable);
+    }
+    rb::setScreenSize(1280, 720);
 }
 
 }  // namespace

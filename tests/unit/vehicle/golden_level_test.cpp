@@ -14,7 +14,7 @@
 namespace {
 
 // Update deliberately, in the commit that changes how a level plays.
-constexpr std::uint64_t kLevelOneGolden = 0xba47b486f5578c7full;
+constexpr std::uint64_t kLevelOneGolden = 0x0d82e2f1a3e71c00ull;
 
 TEST(GoldenState, LevelOneAutodrive) {
     rbtest::TempDir dir;
