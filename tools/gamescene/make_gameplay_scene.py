@@ -121,6 +121,30 @@ def hud():
             node("Health", [full((-8, -8)), image([0, 1, 0, 1], fillMethod="horizontal", fillAmount=1)]),
         ]),
         caption("levelNO", "LEVEL - 1", (0, -190), (600, 80), 56, anchor=TOP),
+        caption("levelTitle", "", (0, -255), (900, 56), 38, [1, 1, 1, 0.85], TOP, bold=False),
+        night_vision_toggle(),
+    ])
+
+
+def night_vision_toggle():
+    """Shown on night levels only (NightVisionToggle hides it by day); remembered."""
+    path = HUD + "NightVisionButton"
+    return node("NightVisionButton", [rect((520, -230), (180, 90), TOP_LEFT), image(CONTROL),
+                                      {"type": "Toggle", "isOn": False, "onGraphic": path + "/On",
+                                       "onValueChanged": [call(path, "Changed", component="NightVisionToggle")]},
+                                      {"type": "NightVisionToggle", "effects": NIGHT_VISION_VIEWS}], [
+        node("Label", [rect((0, 0), (180, 90)), text("NV", 36, bold=True)]),
+        node("On", [rect((0, 8), (150, 8), BOTTOM), image(LIT)]),
+    ])
+
+
+def fps_readout():
+    """Always active, so the stored choice applies at once; only its Text child shows."""
+    return node("FpsReadout", [rect((110, -20), (200, 36), TOP_LEFT),
+                               {"type": "ShowFpsToggle", "readout": C + "FpsReadout/Text",
+                                "toggle": PAUSE + "FpsToggle:Toggle"}], [
+        node("Text", [full(), text("", 28, [0.85, 1, 0.85, 1], "middleLeft"),
+                      {"type": "FpsGui", "Text": C + "FpsReadout/Text:Text"}], active=False),
     ])
 
 
@@ -141,6 +165,12 @@ def pause_panel():
 
     return panel("level_pause", SCRIM, [
         caption("Title", "PAUSED", (0, -150), (800, 140), 110, ACCENT, TOP),
+        node("FpsToggle", [rect((0, 285), (420, 90)), image(CONTROL),
+                           {"type": "Toggle", "isOn": False, "onGraphic": PAUSE + "FpsToggle/On",
+                            "onValueChanged": [call(C + "FpsReadout", "Changed", component="ShowFpsToggle")]}], [
+            node("Label", [rect((-40, 0), (300, 90)), text("SHOW FPS", 40, align="middleLeft")]),
+            node("On", [rect((-50, 0), (60, 60), RIGHT), image(LIT)], active=False),
+        ]),
         toggle("SoundToggle", "SOUND", -240, "soundsMixer"),
         toggle("MusicToggle", "MUSIC", 240, "musicMixer"),
         caption("SteeringTitle", "STEERING", (0, 60), (600, 70), 44, bold=False),
@@ -221,6 +251,7 @@ def canvas():
         rate_panel(),
         reward_panel(),
         loading_panel(),
+        fps_readout(),
     ])
 
 
@@ -267,14 +298,21 @@ def game_manager(levels, vehicles):
         "soundToggle": PAUSE + "SoundToggle:Toggle",
         "musicToggle": PAUSE + "MusicToggle:Toggle",
         "levelNO": HUD + "levelNO:Text",
+        "levelTitle": HUD + "levelTitle:Text",
         "cashClip": "audio/coin.wav",
         "rateUrl": "https://store.ridgeback.example/app/ridgeback",
     }
 
 
+# Night vision on every camera view, off until the HUD toggle turns it on (night levels).
+NIGHT_VISION = {"type": "UBNightVisionsPE", "Shader": "shaders/nightvision.json", "enabled": False}
+NIGHT_VISION_VIEWS = ["/CameraRig/View:UBNightVisionsPE", "/ChaseCamera/View:UBNightVisionsPE",
+                      "/BonnetCamera:UBNightVisionsPE"]
+
+
 def camera_view():
     return node("View", [{"type": "Camera", "fieldOfView": 60, "farClip": 600}, {"type": "AudioListener"},
-                         {"type": "CameraShake", "shakeAmount": 0.3}])
+                         {"type": "CameraShake", "shakeAmount": 0.3}, dict(NIGHT_VISION)])
 
 
 def scene(levels, vehicles):
@@ -299,7 +337,7 @@ def scene(levels, vehicles):
                  [camera_view()], active=False),
             node("BonnetCamera", [{"type": "BonnetCam"},
                                   {"type": "Camera", "fieldOfView": 70, "nearClip": 0.1, "farClip": 600},
-                                  {"type": "AudioListener"}], active=False),
+                                  {"type": "AudioListener"}, dict(NIGHT_VISION)], active=False),
             canvas(),
         ],
     }

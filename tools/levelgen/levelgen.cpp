@@ -776,7 +776,8 @@ bool buildLevel(Level& lv, Assets& a, json& out, std::vector<Failure>& errors) {
     children.push_back(route);
 
     out = {{"name", lv.name},
-           {"components", json::array({{{"type", "LevelData"}, {"route", "/Route"}, {"timeLimit", lv.timeLimit}, {"title", lv.title}}})},
+           {"components", json::array({{{"type", "LevelData"}, {"route", "/Route"}, {"timeLimit", lv.timeLimit}, {"title", lv.title}},
+                                        {{"type", "Static_Batching"}}})},
            {"children", children}};
     return errors.size() == before;
 }
