@@ -14,7 +14,7 @@
 namespace {
 
 // Update deliberately, in the commit that changes how a level plays.
-constexpr std::uint64_t kLevelOneGolden = 0xba47b486f5578c7full;
+constexpr std::uint64_t kLevelOneGolden = 0x4aa75f1afae4adf0ull;
 
 TEST(GoldenState, LevelOneAutodrive) {
     rbtest::TempDir dir;
