@@ -166,7 +166,7 @@ def tuning_view():
     controller's wheelF_panel (wheels) and wheelR_panel (suspension)."""
     def slider(column, name, y, op):
         path = TUNE + column + "/" + name
-        return node(name, [rect((0, y), (560, 44)), image([0.25, 0.27, 0.3, 1]),
+        return node(name, [rect((0, y), (440, 44)), image([0.25, 0.27, 0.3, 1]),
                            {"type": "Slider", "value": 0.5, "fillRect": path + "/Fill", "handleRect": path + "/Handle",
                             "onValueChanged": [call("/Canvas/garage_panel/TuningView", op, 0.0, "TuningPanel")]}], [
             node("Fill", [rect((0, 0), (0, 0), (0, 0), (0.5, 1), pivot=(0, 0.5)), image(ACCENT)]),
@@ -174,13 +174,13 @@ def tuning_view():
         ])
 
     def value_label(name, y):
-        return node(name, [rect((0, y), (600, 56)), text("", 34)])
+        return node(name, [rect((0, y), (500, 56)), text("", 30)])
 
     def column(name, heading, x, rows):
-        kids = [node("Heading", [rect((0, 150), (600, 60)), text(heading, 40, ACCENT, bold=True)])]
+        kids = [node("Heading", [rect((0, 150), (500, 60)), text(heading, 38, ACCENT, bold=True)])]
         for label_name, slider_name, y, op in rows:
             kids += [value_label(label_name, y + 50), slider(name, slider_name, y, op)]
-        return node(name, [rect((x, 40), (660, 380)), image(PANEL)], kids)
+        return node(name, [rect((x, 40), (520, 380)), image(PANEL)], kids)
 
     return node("TuningView", [full(), {"type": "PanelSwitch"},
                                {"type": "TuningPanel",
@@ -194,16 +194,16 @@ def tuning_view():
                                 "strengthText": TUNE + "wheelR_panel/StrengthValue:Text",
                                 "unsavedNote": TUNE + "UnsavedNote"}], [
         back_button(),
-        node("Title", [rect((0, -90), (1200, 100), (0.5, 1)), text("TUNING", 64, bold=True)]),
-        column("wheelF_panel", "WHEELS", -360, [("RadiusValue", "RadiusSlider", 40, "SetRadius"),
+        node("Title", [rect((0, -170), (1200, 100), (0.5, 1)), text("TUNING", 64, bold=True)]),
+        column("wheelF_panel", "WHEELS", -640, [("RadiusValue", "RadiusSlider", 40, "SetRadius"),
                                                 ("OffsetValue", "OffsetSlider", -110, "SetOffset")]),
-        column("wheelR_panel", "SUSPENSION", 360, [("LengthValue", "LengthSlider", 40, "SetSpringLength"),
+        column("wheelR_panel", "SUSPENSION", 640, [("LengthValue", "LengthSlider", 40, "SetSpringLength"),
                                                    ("StrengthValue", "StrengthSlider", -110, "SetSpringStrength")]),
-        button("SaveButton", "SAVE", (-170, 90), (300, 110), [call("/Canvas/garage_panel/TuningView", "Save", None, "TuningPanel")],
+        button("SaveButton", "SAVE", (-170, 250), (300, 110), [call("/Canvas/garage_panel/TuningView", "Save", None, "TuningPanel")],
                GOOD, anchor=(0.5, 0)),
-        button("ResetButton", "RESET", (170, 90), (300, 110),
+        button("ResetButton", "RESET", (170, 250), (300, 110),
                [call("/Canvas/garage_panel/TuningView", "ResetDefaults", None, "TuningPanel")], anchor=(0.5, 0)),
-        node("UnsavedNote", [rect((0, 190), (800, 50), (0.5, 0)), text("NOT SAVED: SAVE KEEPS THESE SETTINGS", 30, ACCENT)],
+        node("UnsavedNote", [rect((0, 350), (800, 50), (0.5, 0)), text("NOT SAVED: SAVE KEEPS THESE SETTINGS", 30, ACCENT)],
              active=False),
     ], active=False)
 
