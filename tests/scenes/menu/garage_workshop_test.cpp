@@ -422,3 +422,27 @@ TEST(GarageStore, DamagedStoredTuningFallsBackToTheDefaults) {
     EXPECT_FLOAT_EQ(t->springLength, 0.25f);
     expectApplied(*t, "damaged store");
 }
+
+TEST(GarageProgram, TheTurntableColourIsOneStoredChoiceForTheWholeGarage) {
+    rbtest::TempDir data;
+    rbtest::HarnessOptions o;
+    o.dataDir = data.path();
+    {
+        rbtest::Harness h(o);
+        ASSERT_TRUE(toMenu(h));
+        auto* c = h.node("/Showroom")->get<CarColor>();
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(CarColor::Instance, c);
+        expectColour(c->carBodyMaterial->color, c->colors[0], "fresh install: entry 0");
+        ASSERT_TRUE(h.press(kPlay));
+        ASSERT_TRUE(h.press(kCustomise));
+        ASSERT_TRUE(h.press(G + "CustomView/TurntableColours/Turntable2"));
+        EXPECT_EQ(rb::store().getInt("CarColor", -1), 2);
+        expectColour(c->carBodyMaterial->color, c->colors[2], "pressed");
+    }
+    rbtest::Harness h(o);
+    ASSERT_TRUE(toMenu(h));
+    auto* c = CarColor::Instance;
+    ASSERT_NE(c, nullptr);
+    expectColour(c->carBodyMaterial->color, c->colors[2], "after a restart");
+}
