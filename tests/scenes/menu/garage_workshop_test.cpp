@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -445,4 +446,29 @@ TEST(GarageProgram, TheTurntableColourIsOneStoredChoiceForTheWholeGarage) {
     auto* c = CarColor::Instance;
     ASSERT_NE(c, nullptr);
     expectColour(c->carBodyMaterial->color, c->colors[2], "after a restart");
+}
+
+// A drag across the whole window turns the garage camera about once, whatever the window.
+TEST(GarageProgram, AFullWidthDragTurnsAboutOnceAtAnyWindowSize) {
+    for (const char* size : {"1280x720", "1920x1080", "800x600"}) {
+        SCOPED_TRACE(size);
+        rbtest::TempDir data;
+        const int width = std::atoi(size);
+        const std::string script = data.path() + "/drag.txt";
+        std::ofstream(script) << "at 16 press " << kPlay << "\n"
+                              << "at 16.2 print orbit\n"
+                              << "at 16.3 drag " << G << "BaseView/DragSurface " << width - 2 << " 0 0.5\n"
+                              << "at 26 print orbit\n"
+                              << "at 26.1 quit\n";
+        const std::string out = rbtest::runOutput(std::string(RB_BINARY) + " --headless --window " + size +
+                                                  " --data-dir " + data.path() + "/d --script " + script + " 2>&1");
+        float yaw0 = 0, yaw1 = 0;
+        const std::size_t a = out.find(R"("probe":"orbit","yaw":)");
+        ASSERT_NE(a, std::string::npos) << out;
+        const std::size_t b = out.find(R"("probe":"orbit","yaw":)", a + 1);
+        ASSERT_NE(b, std::string::npos) << out;
+        yaw0 = std::stof(out.substr(a + 22));
+        yaw1 = std::stof(out.substr(b + 22));
+        EXPECT_NEAR(yaw1 - yaw0, 360.0f, 36.0f) << out;
+    }
 }
