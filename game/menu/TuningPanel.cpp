@@ -1,5 +1,6 @@
 #include "game/menu/TuningPanel.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "game/menu/MainMenu.h"
@@ -14,6 +15,9 @@ void label(rb::Text* t, const char* what, float value, const char* unit, const c
     std::snprintf(buf, sizeof buf, "%s  %s %s", what, num, unit);
     if (t->text != buf) t->text = buf;
 }
+
+// A slider value that is not a number never reaches the wheels.
+float setting(float v) { return std::isfinite(v) ? rb::clamp01(v) : 0.5f; }
 
 void place(rb::Slider* s, float v) {
     if (s) s->setValueWithoutNotify(v);
@@ -62,16 +66,16 @@ void TuningPanel::refresh(MechanicTuning* t) {
 }
 
 void TuningPanel::SetRadius(float v) {
-    if (MechanicTuning* t = shown()) t->wheelRadius = rb::clamp01(v), refresh(t);
+    if (MechanicTuning* t = shown()) t->wheelRadius = setting(v), refresh(t);
 }
 void TuningPanel::SetSpringLength(float v) {
-    if (MechanicTuning* t = shown()) t->springLength = rb::clamp01(v), refresh(t);
+    if (MechanicTuning* t = shown()) t->springLength = setting(v), refresh(t);
 }
 void TuningPanel::SetSpringStrength(float v) {
-    if (MechanicTuning* t = shown()) t->springStrength = rb::clamp01(v), refresh(t);
+    if (MechanicTuning* t = shown()) t->springStrength = setting(v), refresh(t);
 }
 void TuningPanel::SetOffset(float v) {
-    if (MechanicTuning* t = shown()) t->wheelOfset = rb::clamp01(v), refresh(t);
+    if (MechanicTuning* t = shown()) t->wheelOfset = setting(v), refresh(t);
 }
 
 void TuningPanel::Save() {

@@ -131,9 +131,9 @@ def garage_panel(vehicle_count):
 
     def palette(view, pal_name, label):
         # Swatch i paints entry i; the vehicle on show recolours the swatches with its own
-        # palette and marks its current choice with the bar under it (child 0).
+        # palette and marks its current choice with the bar over it (child 0).
         swatches = [node(str(i), [rect((-420 + i * 120, 0), (100, 100)), image(PALETTE[i]), {"type": "Button"}],
-                         [node("Mark", [rect((0, -66), (100, 12)), image(ACCENT)], active=False)])
+                         [node("Mark", [rect((0, 62), (100, 12)), image(ACCENT)], active=False)])
                     for i in range(8)]
         return node(view, [full(), {"type": "PanelSwitch"}], [
             back_button(),
@@ -153,7 +153,7 @@ TURNTABLE_COLOURS = ["#3a3f47", "#5b4636", "#2f4f4f", "#6e6e6e"]
 def turntable_colours():
     swatches = [button("Turntable%d" % i, None, (-60 + i * 100, 0), (80, 80),
                        [call("/Showroom", "SetColor", i, "CarColor")], TURNTABLE_COLOURS[i]) for i in range(4)]
-    return node("TurntableColours", [rect((0, 320), (560, 100), (0.5, 0))], [
+    return node("TurntableColours", [rect((-320, -200), (560, 100), (1, 1))], [
         node("Label", [rect((-200, 0), (220, 80)), text("TURNTABLE", 30)]),
     ] + swatches)
 

@@ -106,9 +106,9 @@ TEST(GarageWindow, PaintViewsShowThePaletteAndRepaintTheExhibitTheTuningSliderRe
             EXPECT_NEAR(c.z, kPalette[i][2], 6) << "swatch " << i;
         }
     }
-    // The mark under the current choice: entry 1 before the press, entry 3 after.
+    // The mark over the current choice: entry 1 before the press, entry 3 after.
     auto marked = [](const Shot& s, int i) {
-        Px p = px(960 - 420 + i * 120, 170 - 66);
+        Px p = px(960 - 420 + i * 120, 170 + 62);
         rb::Vec3 c = s.mean(p.x, p.y, 1);
         return c.x > 200 && c.y > 120 && c.y < 190 && c.z < 80;  // the accent orange
     };
