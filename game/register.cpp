@@ -17,7 +17,10 @@
 #include "game/fx/FxOptions.h"
 #include "game/fx/register_fx.h"
 #include "game/vehicle/CarDamage.h"
+#include "game/menu/CarColorPalet.h"
 #include "game/menu/MainMenu.h"
+#include "game/menu/MechanicTuning.h"
+#include "game/menu/TuningPanel.h"
 #include "game/menu/PanelSwitch.h"
 #include "game/menu/garageOrbit.h"
 #include "game/menu/menu_probes.h"
@@ -39,6 +42,10 @@ void registerGameTypes() {
     rb::registerComponent<PanelSwitch>("PanelSwitch");
     rb::registerComponent<garageOrbit>("garageOrbit");
     rb::registerComponent<PinchZoom>("PinchZoom");
+    rb::registerComponent<CarColorPalet>("CarColorPalet");
+    rb::registerComponent<CarColor>("CarColor");
+    rb::registerComponent<MechanicTuning>("MechanicTuning");
+    rb::registerComponent<TuningPanel>("TuningPanel");
     registerMenuProbes();
     rb::registerComponent<CarController>("CarController");
     rb::registerComponent<Differential>("Differential");
@@ -64,6 +71,7 @@ void registerGameTypes() {
 void resetGameStatics() {
     SaveData::resetMemory();
     MainMenu::isLevelReward = false;
+    CarColor::Instance = nullptr;
     GameManager::totalCP = 0;
     CarDamage::carDamage = 0;
     AdsManager::CanShowRewardedInterstitialAd = false;

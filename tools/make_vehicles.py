@@ -24,7 +24,7 @@ G = 9.81
 
 # Components of later work that the templates will carry once their types are
 # registered: add the type name here and regenerate.
-LATER = {"CarDamage"}  # add "MechanicTuning", "CarColorPalet" once registered
+LATER = {"CarDamage", "MechanicTuning", "CarColorPalet"}
 ENGINE_SOUND_TEMPLATE = None  # e.g. "templates/audio/engine_sound.json"
 
 # kind: silhouette builder below. Lengths in metres, mass in kg, torque in N·m per
@@ -170,9 +170,10 @@ def build(index, v):
     shares = [v["mass"] * (a + b * z) for z in zs]
     travel = v["travel"]
     w_n = 2 * math.pi * v["freq"]
-    wheel_nodes, running, records, springs = [], [], [], []
+    wheel_nodes, running, records, springs, spring_rates = [], [], [], [], []
     for (name, x, z, steer, power), ms in zip(wheels, shares):
         k = ms * w_n * w_n
+        spring_rates.append(k)
         rest = ms * G / k
         if not (0.15 * travel < rest < 0.75 * travel):
             raise SystemExit("%s wheel %s: rest compression %.3f m of %.3f m travel; change freq or travel"
@@ -240,15 +241,9 @@ def build(index, v):
         comps.append({"type": "CarDamage", "CarSoundSystem": "/CarSoundSystem",
                       "arrowPos": r3((0, top + 1.0, -L * 0.3))})
     if "MechanicTuning" in LATER:
-        comps.append({"type": "MechanicTuning", "MDefault": {"KEY": "v%d" % index, "wheelRadius": 0.5,
-                      "wheelOfset": 0, "springLength": 0.5, "springStrength": 0.5},
-                      "Wc": [rec["wc"] for rec in records],
-                      "minRadius": round(r * 0.85, 3), "maxRadius": round(r * 0.3, 3),
-                      "minSpringLength": round(travel * 0.75, 3), "maxSpringLength": round(travel * 0.5, 3),
-                      "minSpringStrength": round(0.8 * shares[0] * w_n * w_n * travel, 1),
-                      "maxSpringStrength": round(0.4 * shares[0] * w_n * w_n * travel, 1), "maxOffset": 0.08})
+        comps.append(tuning(index, v, records, [k * travel for k in spring_rates], [m * G for m in shares]))
     if "CarColorPalet" in LATER:
-        comps.append({"type": "CarColorPalet", "currentCarIndex": index % 8, "carBody": body_mat, "carRim": rim_mat})
+        comps.append(paint_shop(index, v, body_mat, rim_mat))
     template = {"name": v["name"], "components": comps,
                 "children": [{"name": "Body", "children": body_children},
                              {"name": "Colliders", "children": cols},
@@ -258,6 +253,78 @@ def build(index, v):
     materials = {body_mat: {"color": v["paint"], "floats": {"_Reflectivity": 0.25}},
                  rim_mat: {"color": v["rim"], "floats": {"_Reflectivity": 0.4}}}
     return tag, template, materials
+
+
+# ---- paint shop and mechanic tuning ----
+#
+# Palettes: entry 0 is the recipe's rim colour (rims start on entry 0) and the body starts
+# on entry PAINT_SLOT(index), the recipe's paint, so an unpainted vehicle looks as the
+# recipe says. The other six come from a set chosen for the kind of vehicle.
+PALETTE_SETS = {
+    # work and expedition vehicles: earthy and fleet colours
+    "utility": ["#6b7a3a", "#c2a878", "#8a3b24", "#2e4a3a", "#5a6570", "#e6e2d6", "#1f2226", "#b5651d"],
+    # trucks: bold fleet liveries
+    "heavy": ["#b3261e", "#f2f2ee", "#1f3a68", "#e58e1a", "#2b2d30", "#f2c230", "#9aa3ab", "#2f6b3a"],
+    # rally cars, trophy trucks and buggies: bright racing colours
+    "sport": ["#1d4fc4", "#f4f4f4", "#d42222", "#f5c400", "#111111", "#7ac52b", "#ff6a13", "#5b2d91"],
+    # the monster truck: loud candy colours
+    "monster": ["#7a1fa3", "#8fd400", "#ff7a00", "#e0003c", "#0096d6", "#121212", "#ffd400", "#c0c0c0"],
+}
+PALETTE_OF_KIND = {"jeep": "utility", "wagon": "utility", "pickup": "utility", "truck": "heavy", "sixwheel": "heavy",
+                   "rally": "sport", "trophy": "sport", "buggy": "sport", "monster": "monster"}
+
+
+def PAINT_SLOT(index):
+    return 1 + index % 7
+
+
+def rgba8(hex_colour):
+    h = hex_colour.lstrip("#")
+    return {"r": int(h[0:2], 16), "g": int(h[2:4], 16), "b": int(h[4:6], 16), "a": 255}
+
+
+def paint_shop(index, v, body_mat, rim_mat):
+    slot = PAINT_SLOT(index)
+    others = [c for c in PALETTE_SETS[PALETTE_OF_KIND[v["kind"]]] if c.lower() not in (v["paint"].lower(), v["rim"].lower())]
+    colours = [v["rim"]] + others[:6]
+    colours.insert(slot, v["paint"])
+    assert len(colours) == 8, v["name"]
+    return {"type": "CarColorPalet", "currentCarIndex": slot, "carBody": body_mat, "carRim": rim_mat,
+            "colorPalet": [rgba8(c) for c in colours]}
+
+
+# Tuning ranges, as fractions of the recipe's own value: a setting of 0.5 (the default)
+# gives the recipe's wheel radius and travel and the mean of its spring forces.
+#   wheel radius  0.85 .. 1.15 r   bigger: more ground clearance, more road per wheel turn
+#   travel        0.80 .. 1.20     longer: softer (stiffness = force / travel), soaks more
+#   spring force  0.70 .. 1.30     stiffer: less roll and squat
+#   rim offset    0 .. 6 cm        wider track: less roll
+TUNE_RADIUS = (0.85, 0.30)
+TUNE_TRAVEL = (0.80, 0.40)
+TUNE_FORCE = (0.70, 0.60)
+TUNE_OFFSET = 0.06
+
+
+def tuning(index, v, records, forces, loads):
+    r, travel = v["r"], v["travel"]
+    force = sum(forces) / len(forces)
+    t = {"type": "MechanicTuning",
+         "MDefault": {"KEY": "Tuning%d_" % index, "wheelRadius": 0.5, "wheelOfset": 0, "springLength": 0.5,
+                      "springStrength": 0.5},
+         "Wc": [rec["wc"] for rec in records],
+         "minRadius": round(r * TUNE_RADIUS[0], 4), "maxRadius": round(r * TUNE_RADIUS[1], 4),
+         "minSpringLength": round(travel * TUNE_TRAVEL[0], 4), "maxSpringLength": round(travel * TUNE_TRAVEL[1], 4),
+         "minSpringStrength": round(force * TUNE_FORCE[0], 1), "maxSpringStrength": round(force * TUNE_FORCE[1], 1),
+         "maxOffset": TUNE_OFFSET}
+    # Every corner of the ranges must still stand on its springs: the most loaded wheel's
+    # rest compression (load / (force / travel)) below 85 percent of the travel.
+    for L in (t["minSpringLength"], t["minSpringLength"] + t["maxSpringLength"]):
+        for F in (t["minSpringStrength"], t["minSpringStrength"] + t["maxSpringStrength"]):
+            rest = max(loads) * L / F
+            if rest > 0.85 * L:
+                raise SystemExit("%s: tuning travel %.3f force %.0f bottoms out (rest %.3f m); narrow the ranges"
+                                 % (v["name"], L, F, rest))
+    return t
 
 
 SHARED_MATERIALS = {

@@ -194,6 +194,7 @@ void GameManager::setupLevelMode() {
         rb::logError("gameplay", "stored vehicle " + std::to_string(v) + " does not exist; spawning vehicle 0");
         v = 0;
     }
+    SaveData::Vehicle_index = v;  // the per-vehicle keys (paint) name the vehicle driven
     if (!spawnPoint)
         rb::logError("gameplay", "level layout has no spawn point (first child of its first child)");
     else if (static_cast<std::size_t>(v) < Vehicles.size() && Vehicles[static_cast<std::size_t>(v)])

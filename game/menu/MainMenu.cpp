@@ -211,17 +211,24 @@ void MainMenu::Back() {
             setActive(rimView, false);
             setActive(customView, true);
             ShowBanner2(true);
+        } else if (rb::Node* other = openGarageSubview()) {
+            // Any further view of the customisation view (tuning) goes back to it too.
+            setActive(other, false);
+            setActive(customView, true);
+            ShowBanner2(true);
         } else if (open(customView)) {
             setActive(customView, false);
             setActive(baseView, true);
         } else {
             setActive(garage_panel, false);
+            showGarageBase();  // the garage reopens on its base view, DRIVE or BUY at hand
             setActive(menu_panel, true);
             _load_vehicle("");
             if (a) a->HideSmallBanner2();
         }
     } else if (open(mode_panel)) {
         setActive(mode_panel, false);
+        showGarageBase();
         setActive(garage_panel, true);
     } else if (open(levelSelection_panel)) {
         setActive(levelSelection_panel, false);
@@ -238,6 +245,18 @@ void MainMenu::Back() {
         setActive(menu_panel, true);
         if (a) a->HideSmallBanner2();
     }
+}
+
+rb::Node* MainMenu::openGarageSubview() const {
+    if (!garage_panel) return nullptr;
+    for (std::size_t i = 2; i < garage_panel->childCount(); ++i)
+        if (rb::Node* v = garage_panel->child(i); open(v)) return v;
+    return nullptr;
+}
+
+void MainMenu::showGarageBase() {
+    if (!garage_panel) return;
+    for (std::size_t i = 0; i < garage_panel->childCount(); ++i) garage_panel->child(i)->setActive(i == 0);
 }
 
 void MainMenu::modeSelection(int mode) {

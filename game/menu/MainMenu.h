@@ -129,6 +129,10 @@ public:
 private:
     void markControlScheme();
     void spawnCurrentVehicle();
+    // A garage view beyond base and customisation (paint, tuning) that is open, or null.
+    rb::Node* openGarageSubview() const;
+    // Base view on, every other garage view off.
+    void showGarageBase();
     static bool open(const rb::Node* n) { return n && n->activeSelf(); }
     static void setActive(rb::Node* n, bool on) { if (n) n->setActive(on); }
 

@@ -3,16 +3,34 @@
 #include <algorithm>
 
 #include "platform/engine/physics.h"
+#include "platform/engine/render.h"
 
 void garageOrbit::onStart() {
     rb::time().setTargetFrameRate(60);
     orbitEn = false;
     rotationYAxis = defaultAngle.y;
     rotationXAxis = defaultAngle.x;
+    fitSpeeds();
+}
+
+float garageOrbit::speedForTurns(float turns, float widthPixels, float smoothTime) {
+    return widthPixels > 0 ? 360.0f * turns * 2.0f * smoothTime / widthPixels : 0.0f;
+}
+
+void garageOrbit::fitSpeeds() {
+    if (turnsPerWidth <= 0) return;
+    // A frame's finger movement is added once per physics step of that frame: at 60
+    // frames a second and 50 steps, five frames in six. Scaling by steps per frame keeps
+    // the turn per drag the same at any frame rate. Same degrees per pixel both ways; the
+    // pitch limits bound the vertical turn.
+    const float frame = rb::time().unscaledDeltaTime();
+    const float stepsPerFrame = frame > 0 ? frame / rb::time().fixedDeltaTime() : 1.0f;
+    xSpeed = ySpeed = speedForTurns(turnsPerWidth, rb::screenSize().x, smoothTime) / std::max(stepsPerFrame, 0.05f);
 }
 
 void garageOrbit::onPhysicsStep() {
     if (!target) return;
+    fitSpeeds();  // the window may have been resized
     const float dt = rb::time().deltaTime();
     rb::Input& in = rb::input();
     if (orbitEn && in.touchCount() == 1) {
@@ -71,6 +89,7 @@ void garageOrbit::describe(rb::TypeBuilder<garageOrbit>& t) {
     t.field("touchZoom", &garageOrbit::touchZoom);
     t.field("orbitEn", &garageOrbit::orbitEn);
     t.field("defaultAngle", &garageOrbit::defaultAngle);
+    t.field("turnsPerWidth", &garageOrbit::turnsPerWidth).range(0, 100);
     t.op("isDrag", &garageOrbit::isDrag);
 }
 

@@ -28,9 +28,19 @@ public:
     PinchZoom* touchZoom = nullptr;
     bool orbitEn = false;           ///< drags turn the camera only while set
     rb::Vec3 defaultAngle{};        ///< starting pitch (x) and yaw (y), degrees
+    // Above 0: xSpeed and ySpeed follow the window so that a drag across its full width
+    // turns the camera this many times (a speed in pixels alone would depend on the
+    // window). 0 keeps the speeds as set.
+    float turnsPerWidth = 0;
+
+    // The speeds that give `turns` full turns per drag across `widthPixels`: with the
+    // damping the coasting adds up to 1 / (dt · smoothTime) steps of the speed, so a drag
+    // of d pixels turns d · speed · 0.5 / smoothTime degrees in all, whatever the step.
+    static float speedForTurns(float turns, float widthPixels, float smoothTime);
 
     void onStart() override;
     void onPhysicsStep() override;
+    void fitSpeeds();
 
     // Press (true) and release (false) of the drag surface.
     void isDrag(bool value);

@@ -121,28 +121,87 @@ def garage_panel(vehicle_count):
                anchor=(0.5, 0)),
         button("TuningButton", "TUNING", (420, 160), on_click=[show(G + "TuningView"), show(G + "CustomView", False)],
                anchor=(0.5, 0)),
+        turntable_colours(),
     ], active=False)
 
     def palette(view, pal_name, label):
-        swatches = [node(str(i), [rect((-420 + i * 120, 0), (100, 100)), image(PALETTE[i]), {"type": "Button"}])
+        # Swatch i paints entry i; the vehicle on show recolours the swatches with its own
+        # palette and marks its current choice with the bar over it (child 0).
+        swatches = [node(str(i), [rect((-420 + i * 120, 0), (100, 100)), image(PALETTE[i]), {"type": "Button"}],
+                         [node("Mark", [rect((0, 62), (100, 12)), image(ACCENT)], active=False)])
                     for i in range(8)]
         return node(view, [full(), {"type": "PanelSwitch"}], [
             back_button(),
             node("Heading", [rect((0, 300), (800, 70), (0.5, 0)), text(label, 44)]),
-            node(pal_name, [rect((0, 170), (1000, 130), (0.5, 0)), image(PANEL)], swatches),
+            node(pal_name, [rect((0, 170), (1000, 150), (0.5, 0)), image(PANEL)], swatches),
         ], active=False)
 
-    # Placeholder until tuning lands: the two wheel panels the controller holds.
-    tuning = node("TuningView", [full(), {"type": "PanelSwitch"}], [
-        back_button(),
-        node("wheelF_panel", [rect((-300, 200), (500, 200), (0.5, 0)), image(PANEL)],
-             [node("Label", [full(), text("FRONT WHEELS", 36)])]),
-        node("wheelR_panel", [rect((300, 200), (500, 200), (0.5, 0)), image(PANEL)],
-             [node("Label", [full(), text("REAR WHEELS", 36)])]),
-    ], active=False)
     return node("garage_panel", [full(), {"type": "PanelSwitch"}],
                 [base, custom, palette("BodyPaintView", "body_panel", "BODY COLOUR"),
-                 palette("RimPaintView", "rim_panel", "RIM COLOUR"), tuning], active=False)
+                 palette("RimPaintView", "rim_panel", "RIM COLOUR"), tuning_view()], active=False)
+
+
+# The turntable's colour, one material and one key for the whole garage (CarColor).
+TURNTABLE_COLOURS = ["#3a3f47", "#5b4636", "#2f4f4f", "#6e6e6e"]
+
+
+def turntable_colours():
+    swatches = [button("Turntable%d" % i, None, (-60 + i * 100, 0), (80, 80),
+                       [call("/Showroom", "SetColor", i, "CarColor")], TURNTABLE_COLOURS[i]) for i in range(4)]
+    return node("TurntableColours", [rect((-320, -200), (560, 100), (1, 1))], [
+        node("Label", [rect((-200, 0), (220, 80)), text("TURNTABLE", 30)]),
+    ] + swatches)
+
+
+TUNE = "/Canvas/garage_panel/TuningView/"
+
+
+def tuning_view():
+    """Four sliders on the vehicle on show, SAVE and RESET. The two columns are the
+    controller's wheelF_panel (wheels) and wheelR_panel (suspension)."""
+    def slider(column, name, y, op):
+        path = TUNE + column + "/" + name
+        return node(name, [rect((0, y), (440, 44)), image([0.25, 0.27, 0.3, 1]),
+                           {"type": "Slider", "value": 0.5, "fillRect": path + "/Fill", "handleRect": path + "/Handle",
+                            "onValueChanged": [call("/Canvas/garage_panel/TuningView", op, 0.0, "TuningPanel")]}], [
+            node("Fill", [rect((0, 0), (0, 0), (0, 0), (0.5, 1), pivot=(0, 0.5)), image(ACCENT)]),
+            node("Handle", [rect((0, 0), (36, 70)), image([0.95, 0.95, 0.95, 1])]),
+        ])
+
+    def value_label(name, y):
+        return node(name, [rect((0, y), (500, 56)), text("", 30)])
+
+    def column(name, heading, x, rows):
+        kids = [node("Heading", [rect((0, 150), (500, 60)), text(heading, 38, ACCENT, bold=True)])]
+        for label_name, slider_name, y, op in rows:
+            kids += [value_label(label_name, y + 50), slider(name, slider_name, y, op)]
+        return node(name, [rect((x, 40), (520, 380)), image(PANEL)], kids)
+
+    return node("TuningView", [full(), {"type": "PanelSwitch"},
+                               {"type": "TuningPanel",
+                                "radiusSlider": TUNE + "wheelF_panel/RadiusSlider:Slider",
+                                "offsetSlider": TUNE + "wheelF_panel/OffsetSlider:Slider",
+                                "lengthSlider": TUNE + "wheelR_panel/LengthSlider:Slider",
+                                "strengthSlider": TUNE + "wheelR_panel/StrengthSlider:Slider",
+                                "radiusText": TUNE + "wheelF_panel/RadiusValue:Text",
+                                "offsetText": TUNE + "wheelF_panel/OffsetValue:Text",
+                                "lengthText": TUNE + "wheelR_panel/LengthValue:Text",
+                                "strengthText": TUNE + "wheelR_panel/StrengthValue:Text",
+                                "unsavedNote": TUNE + "UnsavedNote"}], [
+        back_button(),
+        node("Title", [rect((0, -170), (1200, 100), (0.5, 1)), text("TUNING", 64, bold=True)]),
+        column("wheelF_panel", "WHEELS", -640, [("RadiusValue", "RadiusSlider", 40, "SetRadius"),
+                                                ("OffsetValue", "OffsetSlider", -110, "SetOffset")]),
+        column("wheelR_panel", "SUSPENSION", 640, [("LengthValue", "LengthSlider", 40, "SetSpringLength"),
+                                                   ("StrengthValue", "StrengthSlider", -110, "SetSpringStrength")]),
+        button("SaveButton", "SAVE", (-170, 250), (300, 110), [call("/Canvas/garage_panel/TuningView", "Save", None, "TuningPanel")],
+               GOOD, anchor=(0.5, 0)),
+        button("ResetButton", "RESET", (170, 250), (300, 110),
+               [call("/Canvas/garage_panel/TuningView", "ResetDefaults", None, "TuningPanel")], anchor=(0.5, 0)),
+        node("UnsavedNote", [rect((0, 350), (800, 50), (0.5, 0)), text("NOT SAVED: SAVE KEEPS THESE SETTINGS", 30, ACCENT)],
+             active=False),
+    ], active=False)
+
 
 
 def mode_panel():
@@ -440,7 +499,10 @@ def scene(levels, vehicle_list):
         "shareRewardCoin": C + "moreCoins/ShareButton/ShareCoin",
         "dayRewardCoin": C + "moreCoins/DailyRewardButton/DayCoin",
     }
-    showroom = node("Showroom", None, [
+    turntable = {"type": "CarColor", "carBodyMaterial": "materials/menu/turntable.json",
+                 "colors": [{"r": int(c[1:3], 16), "g": int(c[3:5], 16), "b": int(c[5:7], 16), "a": 255}
+                            for c in TURNTABLE_COLOURS]}
+    showroom = node("Showroom", [turntable], [
         {"name": "Floor", "static": True, "position": [0, -0.1, 0],
          "components": [{"type": "MeshRenderer", "mesh": "meshes/menu/turntable.json", "material": "materials/menu/turntable.json"},
                         {"type": "BoxCollider", "size": [6.4, 0.2, 6.4]}]},
@@ -451,7 +513,10 @@ def scene(levels, vehicle_list):
             {"name": "GarageCamera", "position": [0, 1.5, -6.5], "components": [
                 {"type": "Camera", "fieldOfView": 50, "clearFlags": "color", "backgroundColor": [0.10, 0.11, 0.13, 1]},
                 {"type": "garageOrbit", "nGuiCam": "/Showroom/Orbit/GarageCamera:Camera", "target": "/Showroom/Spot",
-                 "distance": 6.5, "defaultAngle": [12, 30, 0], "touchZoom": "/Showroom/Orbit/GarageCamera:PinchZoom"},
+                 "distance": 6.5, "defaultAngle": [12, 30, 0],
+                 # A drag across the whole window turns once round, at any window size; the
+                 # pitch stays between just above the turntable's edge and a look from above.
+                 "turnsPerWidth": 1, "yMinLimit": 2, "yMaxLimit": 60, "touchZoom": "/Showroom/Orbit/GarageCamera:PinchZoom"},
                 {"type": "PinchZoom", "nGuiCam": "/Showroom/Orbit/GarageCamera:Camera"},
             ]},
         ]},
