@@ -18,6 +18,7 @@
 #include "game/menu/menu_probes.h"
 #include "game/vehicle/CarController.h"
 #include "game/vehicle/RunningGear.h"
+#include "game/vehicle/CarSoundSystem.h"
 #include "platform/engine.h"
 
 void registerGameTypes() {
@@ -37,6 +38,8 @@ void registerGameTypes() {
     rb::registerComponent<SuspensionSystem>("SuspensionSystem");
     rb::registerComponent<GameManager>("GameManager");
     rb::registerComponent<CarDamage>("CarDamage");
+    rb::registerComponent<CarSoundSystem>("CarSoundSystem");
+    rb::registerComponent<CarDriveSounds>("CarDriveSounds");
     rb::registerComponent<LevelData>("LevelData");
     rb::registerComponent<PanelPop>("PanelPop");
     rb::registerComponent<CameraFollow>("CameraFollow");

@@ -195,6 +195,17 @@ bool AudioSystem::isPlaying(const AudioVoice& v) const {
 }
 
 void AudioSystem::setPaused(bool p) {
+    requested_ = p;
+    hold(requested_ || unfocused_);
+}
+
+void AudioSystem::focusChanged(bool focused) {
+    // A window in the background is silent; whoever else holds the sound keeps holding it.
+    unfocused_ = !focused;
+    hold(requested_ || unfocused_);
+}
+
+void AudioSystem::hold(bool p) {
     if (p == paused_) return;
     paused_ = p;
     for (AudioVoice* v : voices_) {

@@ -24,10 +24,13 @@ public:
     void afterFrameSteps() override;
     void endFrame() override;
     void shutdown() override;
+    void focusChanged(bool focused) override;
 
     // Audio
     void setPaused(bool paused) override;
-    bool paused() const override { return paused_; }
+    // What setPaused asked for; the sound is also held while the window is unfocused.
+    bool paused() const override { return requested_; }
+    bool holding() const { return paused_; }
     bool hasOutputDevice() const override { return device_.output() == AudioOutput::Device; }
 
     AudioOutput output() const { return device_.output(); }
@@ -60,6 +63,7 @@ private:
     void syncVoice(AudioVoice& v);
     void syncListener();
     void advanceNull(double dt);
+    void hold(bool paused);
 
     AlDevice device_;
     std::vector<AudioVoice*> voices_;
@@ -70,7 +74,9 @@ private:
     std::uint32_t listenerVersion_ = 0;
     double renderCarry_ = 0;
     bool autoRender_ = true;
-    bool paused_ = false;
+    bool paused_ = false;     // in effect: requested_ or unfocused_
+    bool requested_ = false;
+    bool unfocused_ = false;
 };
 
 // Component and asset types of the audio area; safe to call repeatedly.

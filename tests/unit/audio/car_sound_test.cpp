@@ -1,0 +1,314 @@
+// The vehicles' sounds as a player hears them: a shipped vehicle from its template on
+// real ground, driven through its controller, its output rendered on the mono loopback
+// device and measured.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "game/flow/SaveData.h"
+#include "game/vehicle/CarController.h"
+#include "game/vehicle/CarDamage.h"
+#include "game/vehicle/CarSoundSystem.h"
+#include "game/vehicle/DriverInput.h"
+#include "tests/support/wheel_rig.h"
+#include "tests/unit/audio/audio_fixture.h"
+
+struct CarControllerAccess {
+    static void setCarRpm(CarController& c, float v) { c.carRpm_ = v; }
+};
+
+namespace {
+
+namespace fs = std::filesystem;
+using audiotest::kRate;
+
+struct Relay final : DriverInput {
+    DriverRelay r;
+    DriverRelay relay() const override { return r; }
+};
+
+// Firings per crank turn of each shipped family (tools/make_clips.cpp).
+int firingsPerTurn(const std::string& clip) {
+    if (clip.find("petrol_big") != std::string::npos) return 4;
+    if (clip.find("diesel") != std::string::npos) return 3;
+    return 2;
+}
+
+// The rate at which the sound repeats, searched between lo and hi Hz: the lag of the best
+// autocorrelation. For an engine it is the crank's cycle (its half-order beat), which
+// the firings and their harmonics all repeat within.
+double repeatRate(const std::vector<float>& s, double lo, double hi) {
+    const int minLag = static_cast<int>(kRate / hi), maxLag = static_cast<int>(kRate / lo);
+    const std::size_t n = s.size() - static_cast<std::size_t>(maxLag);
+    std::vector<double> r(static_cast<std::size_t>(maxLag) + 1, 0.0);
+    double best = -1;
+    int bestLag = 0;
+    for (int lag = minLag; lag <= maxLag; ++lag) {
+        double acc = 0, e0 = 0, e1 = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            acc += static_cast<double>(s[i]) * s[i + lag];
+            e0 += static_cast<double>(s[i]) * s[i];
+            e1 += static_cast<double>(s[i + lag]) * s[i + lag];
+        }
+        r[lag] = e0 > 0 && e1 > 0 ? acc / std::sqrt(e0 * e1) : 0;
+        if (r[lag] > best) best = r[lag], bestLag = lag;
+    }
+    return bestLag ? static_cast<double>(kRate) / bestLag : 0;
+}
+
+// One shipped vehicle on a 3 km square of ground, an ear above it, no music.
+class CarOnGround {
+public:
+    // carComponents: more components on the car node (a traffic driver, say).
+    explicit CarOnGround(int vehicle, const std::string& surface = "dirt", const std::string& carComponents = "")
+        : content_(std::map<std::string, std::string>{{"scenes/build.json", R"({"scenes": ["scenes/c.json"]})"}}) {
+        const fs::path src = RB_CONTENT;
+        for (const char* d : {"templates/vehicles", "materials/vehicles", "templates/audio", "audio"}) {
+            fs::create_directories(fs::path(content_.path()) / d);
+            fs::copy(src / d, fs::path(content_.path()) / d, fs::copy_options::recursive);
+        }
+        fs::create_directories(fs::path(content_.path()) / "meshes");
+        for (const char* m : {"meshes/box.json", "meshes/wedge.json", "meshes/cylinder.json"})
+            fs::copy_file(src / m, fs::path(content_.path()) / m);
+        char name[64];
+        std::snprintf(name, sizeof name, "templates/vehicles/vehicle%02d.json", vehicle);
+        content_.write("scenes/c.json", std::string(R"({"name": "C", "nodes": [)") + wheeltest::slopeGround(0, 0, surface) +
+                                            R"(, {"name": "Ears", "position": [0, 3, -6], "components": [{"type": "AudioListener"}]})" +
+                                            R"(, {"name": "Car", "template": ")" + name + R"(", "position": [0, 1.2, 0])" +
+                                            (carComponents.empty() ? "" : R"(, "components": [)" + carComponents + "]") + "}]}");
+        relay_.r.isMobile = true;
+        DriverInput::current = &relay_;
+        SaveData::IsGameCompleted = SaveData::IsGameFailed = false;
+        SaveData::Mode_Selected = 0;
+        rb::AudioSystem::defaultOptions().loopbackChannels = 1;
+        rb::AudioSystem::defaultOptions().loopbackRate = kRate;
+        rbtest::HarnessOptions o;
+        o.contentDir = content_.path();
+        h_ = std::make_unique<rbtest::Harness>(o);
+        sys_ = h_->engine().system<rb::AudioSystem>();
+        sys_->setAutoRender(false);
+    }
+    ~CarOnGround() {
+        h_.reset();
+        DriverInput::current = nullptr;
+        SaveData::IsGameCompleted = SaveData::IsGameFailed = false;
+        rb::AudioSystem::defaultOptions() = {};
+    }
+    bool start() {
+        if (!h_->start()) return false;
+        rb::time().setFixedDeltaTime(1.0f / 60.0f);
+        cc = h_->node("/Car")->get<CarController>();
+        sound = h_->node("/Car/CarSoundSystem")->get<CarSoundSystem>();
+        drive = h_->node("/Car/DriveSounds")->get<CarDriveSounds>();
+        return cc && sound && drive && sound->RC;
+    }
+    // Game frames with their sound mixed as they pass (so sound and game share a clock).
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            h_->frame();
+            sys_->render(scratch_.data(), kRate / 60);
+        }
+    }
+    std::vector<float> listen(double seconds) {
+        h_->frame();
+        std::vector<float> drop(kRate / 20);
+        sys_->render(drop.data(), static_cast<int>(drop.size()));
+        std::vector<float> out(static_cast<std::size_t>(seconds * kRate));
+        sys_->render(out.data(), static_cast<int>(out.size()));
+        return out;
+    }
+    rbtest::Harness& h() { return *h_; }
+    Relay& relay() { return relay_; }
+    rb::AudioMixer& mixer() {
+        std::string err;
+        return *dynamic_cast<rb::AudioMixer*>(h_->engine().loadAsset("AudioMixer", "audio/mixer.json", err));
+    }
+    // The crank's cycle rate at an engine rpm for this vehicle's family: half its firing
+    // rate (its partials are whole multiples of that).
+    double expectedRate(float rpm) const { return rpm * firingsPerTurn(sound->RC->layers[0].clip->path()) / 120.0; }
+    // What the output repeats at, looked for within 0.7 to 1.4 times the rate the engine
+    // should have: a sound pitched 6% off already fails the tests below.
+    double cycleRateNow() { return cycleRateNear(sound->RC->engineRpm); }
+    double cycleRateNear(float rpm) {
+        double e = expectedRate(rpm);
+        return repeatRate(listen(0.3), e * 0.7, e * 1.4);
+    }
+
+    CarController* cc = nullptr;
+    CarSoundSystem* sound = nullptr;
+    CarDriveSounds* drive = nullptr;
+
+private:
+    coretest::ContentDir content_;
+    Relay relay_;
+    std::unique_ptr<rbtest::Harness> h_;
+    rb::AudioSystem* sys_ = nullptr;
+    std::vector<float> scratch_ = std::vector<float>(kRate / 60 + 1);
+};
+
+}  // namespace
+
+TEST(CarSound, EngineIdlesAtRestRisesWithSpeedAndReachesItsLimitOnlyNearTopSpeed) {
+    CarOnGround car(0);  // the cheapest: small petrol, limit at 28 m/s
+    ASSERT_TRUE(car.start());
+    car.frames(120);     // settled on its springs
+    CarSoundSystem& s = *car.sound;
+    EXPECT_EQ(s.rpm, s.idle);
+    EXPECT_EQ(s.idle, 900);
+    EXPECT_EQ(s.maxRPM, 7200);
+    double rest = car.cycleRateNow();
+    EXPECT_NEAR(rest, car.expectedRate(s.idle), car.expectedRate(s.idle) * 0.05);
+
+    const float top = 28;
+    car.relay().r.isRace = true;
+    double lastRate = rest;
+    float lastRpm = s.rpm;
+    for (float frac : {0.25f, 0.5f, 0.75f, 0.9f}) {
+        ASSERT_TRUE(car.h().until([&] { return car.cc->velocity() >= frac * top; }, 60)) << frac;
+        double rate = car.cycleRateNow();
+        std::printf("%4.1f m/s: engine %5.0f rpm, cycle %5.1f Hz\n", car.cc->velocity(), s.rpm, rate);
+        EXPECT_GT(s.rpm, lastRpm) << "at " << frac << " of top speed";
+        EXPECT_GT(rate, lastRate * 1.05) << "at " << frac << " of top speed";
+        EXPECT_NEAR(rate, car.expectedRate(s.rpm), car.expectedRate(s.rpm) * 0.06) << "at " << frac << " of top speed";
+        EXPECT_LT(s.rpm, s.maxRPM) << "no limit yet at " << frac << " of top speed";
+        lastRate = rate;
+        lastRpm = s.rpm;
+    }
+    ASSERT_TRUE(car.h().until([&] { return car.cc->velocity() >= top; }, 60));
+    car.frames(2);
+    EXPECT_EQ(s.rpm, s.maxRPM);
+}
+
+TEST(CarSound, NegativeCarRpmCountsByItsMagnitudeAndOverTheLimitIsHeld) {
+    CarOnGround car(0);
+    ASSERT_TRUE(car.start());
+    car.frames(30);
+    SaveData::IsGameCompleted = true;  // the controller stops updating carRpm
+    CarSoundSystem& s = *car.sound;
+    struct Case { float carRpm; float rpm; };
+    const Case cases[] = {
+        {-1000, s.accelerationSpeed * 1000},
+        {1000, s.accelerationSpeed * 1000},
+        {-100000, s.maxRPM},
+        {0, s.idle},
+    };
+    for (const Case& c : cases) {
+        CarControllerAccess::setCarRpm(*car.cc, c.carRpm);
+        car.frames(1);
+        EXPECT_FLOAT_EQ(s.rpm, c.rpm) << c.carRpm;
+        EXPECT_FLOAT_EQ(s.RC->engineRpm, c.rpm) << c.carRpm;
+    }
+}
+
+TEST(CarSound, GarageExhibitIsSilentEveryFrame) {
+    CarOnGround car(5);
+    ASSERT_TRUE(car.start());
+    car.cc->garageMode = true;  // as the showroom sets it before the first frame
+    rb::Node& engine = car.sound->RC->node();
+    for (int i = 0; i < 20; ++i) {
+        if (i == 10) engine.setActive(true);  // whoever switches it on, the next frame undoes it
+        auto out = car.listen(0.05);
+        EXPECT_FALSE(engine.activeSelf()) << "frame " << i;
+        EXPECT_LT(audiotest::peak(out), 1e-6) << "frame " << i;
+    }
+}
+
+TEST(CarSound, WreckAndFinishSilenceTheEngineWithinAFrame) {
+    for (const char* end : {"wreck", "finish"}) {
+        CarOnGround car(1);
+        ASSERT_TRUE(car.start());
+        car.frames(60);
+        ASSERT_GT(audiotest::rms(car.listen(0.2)), 0.02) << end << ": the engine runs before";
+        auto* damage = car.h().node("/Car")->get<CarDamage>();
+        ASSERT_NE(damage, nullptr);
+        if (std::string(end) == "wreck") damage->impact(60);  // 120 damage
+        else {
+            rb::Node volume("finish");
+            damage->trigger(volume);
+        }
+        EXPECT_FALSE(car.sound->node().activeInHierarchy()) << end;
+        // The engine alone: the crash of the wreck is the drive sounds' and may ring on.
+        car.drive->impact->stop();
+        EXPECT_LT(audiotest::peak(car.listen(0.2)), 1e-6) << end;
+    }
+}
+
+TEST(CarSound, EngineOffWindsTheRpmDown) {
+    CarOnGround car(2);  // diesel
+    ASSERT_TRUE(car.start());
+    car.relay().r.isRace = true;
+    ASSERT_TRUE(car.h().until([&] { return car.cc->velocity() >= 15; }, 60));
+    car.drive->node().setActive(false);  // a coasting car's tyres still rumble
+    CarSoundSystem& s = *car.sound;
+    const float before = s.RC->engineRpm;
+    const double rateBefore = car.cycleRateNow();
+    s.FinishDedect__OnFinishLine();
+    car.frames(60);  // one second: the rpm keeps (1 - 1/60)^60 of itself
+    EXPECT_NEAR(s.RC->engineRpm, before * std::pow(1 - 1 / 60.0f, 61), before * 0.02f);
+    EXPECT_GT(s.rpm, s.RC->engineRpm) << "rpm keeps its last value";
+    // The player's rpm is read before the frame that listen() runs, hence one more step.
+    const float now = s.RC->engineRpm * (1 - 1 / 60.0f);
+    EXPECT_NEAR(car.cycleRateNow(), rateBefore * now / before, rateBefore * now / before * 0.06);
+    car.frames(600);
+    EXPECT_LT(s.RC->engineRpm, 1);
+    EXPECT_LT(audiotest::rms(car.listen(0.2)), 1e-3) << "wound down to silence";
+}
+
+TEST(CarSound, TheGamePausedHoldsTheVehicleSounds) {
+    CarOnGround car(0);
+    ASSERT_TRUE(car.start());
+    car.frames(30);
+    ASSERT_GT(audiotest::rms(car.listen(0.2)), 0.02);
+    rb::time().setTimeScale(0);
+    EXPECT_LT(audiotest::peak(car.listen(0.2)), 1e-6);
+    rb::time().setTimeScale(1);
+    EXPECT_GT(audiotest::rms(car.listen(0.2)), 0.02);
+}
+
+TEST(DriveSounds, ImpactAndSkidAtFullLockOnDirtAreHeardAndFollowTheSoundsGroup) {
+    CarOnGround car(0, "dirt");
+    ASSERT_TRUE(car.start());
+    car.frames(60);
+    car.sound->node().setActive(false);  // the engine out of the way
+    EXPECT_LT(audiotest::rms(car.listen(0.2)), 1e-3) << "at rest the tyres are quiet";
+
+    car.drive->onImpact(4);
+    double impact4 = audiotest::rms(car.listen(0.15));
+    EXPECT_GT(impact4, 0.01) << "an impact of 4 is heard";
+    car.frames(60);
+    car.drive->onImpact(30);
+    EXPECT_GT(audiotest::rms(car.listen(0.15)), impact4 * 1.5) << "a harder one is louder";
+    car.frames(60);
+    car.drive->onImpact(3.4f);
+    EXPECT_LT(audiotest::rms(car.listen(0.15)), 1e-3) << "below 4 no impact";
+
+    car.relay().r.isRace = true;
+    ASSERT_TRUE(car.h().until([&] { return car.cc->velocity() >= 14; }, 60));
+    car.relay().r.isRace = false;
+    car.relay().r.LR = 1;  // full lock
+    car.frames(20);
+    EXPECT_GT(car.drive->skidLevel(), 0.3f);
+    double skid = audiotest::rms(car.listen(0.2));
+    EXPECT_GT(skid, 0.02) << "the skid is heard";
+
+    car.mixer().setFloat("sounds", rb::kSilentDb);
+    car.drive->onImpact(30);
+    EXPECT_LT(audiotest::peak(car.listen(0.2)), 1e-6) << "\"sounds\" at -80 dB silences skid and impact";
+}
+
+TEST(DriveSounds, TrafficIsPlacedAndThePlayerIsNot) {
+    // The ear is 6.7 units from the car: a placed sound there is quieter than beside it.
+    double level[2] = {};
+    for (int traffic = 0; traffic < 2; ++traffic) {
+        CarOnGround car(0, "dirt", traffic ? R"({"type": "CarAIDriver"})" : "");
+        ASSERT_TRUE(car.start());
+        car.frames(2);
+        EXPECT_EQ(car.sound->RC->spatial, traffic == 1);
+        EXPECT_EQ(car.drive->skid->spatial, traffic == 1);
+        EXPECT_EQ(car.drive->impact->spatial, traffic == 1);
+        level[traffic] = audiotest::rms(car.listen(0.3));
+    }
+    EXPECT_GT(level[0], 0.02);
+    EXPECT_LT(level[1], level[0] * 0.8) << "traffic fades with distance";
+}
