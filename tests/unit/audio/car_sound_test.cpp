@@ -147,6 +147,9 @@ private:
     std::vector<float> scratch_ = std::vector<float>(kRate / 60 + 1);
 };
 
+// Sets carRpm so that the vehicle's engine turns at rpm.
+void CControlRpm(CarOnGround& car, float rpm) { CarControllerAccess::setCarRpm(*car.cc, rpm / car.sound->accelerationSpeed); }
+
 }  // namespace
 
 TEST(CarSound, EngineIdlesAtRestRisesWithSpeedAndReachesItsLimitOnlyNearTopSpeed) {
@@ -199,6 +202,45 @@ TEST(CarSound, NegativeCarRpmCountsByItsMagnitudeAndOverTheLimitIsHeld) {
         EXPECT_FLOAT_EQ(s.rpm, c.rpm) << c.carRpm;
         EXPECT_FLOAT_EQ(s.RC->engineRpm, c.rpm) << c.carRpm;
     }
+}
+
+// Spectral centroid (Hz) over 10 Hz bins up to 4 kHz: how bright a sound is.
+double centroid(const std::vector<float>& s) {
+    double num = 0, den = 0;
+    for (int f = 10; f <= 4000; f += 10) {
+        double re = 0, im = 0, w = 6.283185307179586 * f / kRate;
+        for (std::size_t i = 0; i < s.size(); ++i) re += s[i] * std::cos(w * i), im += s[i] * std::sin(w * i);
+        double mag = std::sqrt(re * re + im * im);
+        num += mag * f;
+        den += mag;
+    }
+    return den > 0 ? num / den : 0;
+}
+
+TEST(CarSound, EngineFamiliesSoundDifferentAtTheSameRpm) {
+    struct Family { int vehicle; const char* name; double cycle; double centroid; };
+    Family f[] = {{0, "small petrol", 0, 0}, {1, "big petrol", 0, 0}, {2, "diesel", 0, 0}};
+    for (Family& fam : f) {
+        CarOnGround car(fam.vehicle);
+        ASSERT_TRUE(car.start());
+        car.drive->node().setActive(false);
+        car.frames(30);
+        SaveData::IsGameCompleted = true;  // carRpm stays as set
+        CControlRpm(car, 3000);
+        car.frames(10);
+        ASSERT_FLOAT_EQ(car.sound->rpm, 3000) << fam.name;
+        auto out = car.listen(0.3);
+        fam.cycle = car.cycleRateNow();
+        EXPECT_NEAR(fam.cycle, car.expectedRate(3000), car.expectedRate(3000) * 0.06) << fam.name;
+        fam.centroid = centroid(out);
+        std::printf("%-12s at 3000 rpm: cycle %5.1f Hz, centroid %5.0f Hz\n", fam.name, fam.cycle, fam.centroid);
+    }
+    for (int a = 0; a < 3; ++a)
+        for (int b = a + 1; b < 3; ++b) {
+            bool pitch = std::fabs(f[a].cycle - f[b].cycle) > 0.2 * std::min(f[a].cycle, f[b].cycle);
+            bool colour = std::fabs(f[a].centroid - f[b].centroid) > 0.15 * std::min(f[a].centroid, f[b].centroid);
+            EXPECT_TRUE(pitch || colour) << f[a].name << " and " << f[b].name << " sound alike";
+        }
 }
 
 TEST(CarSound, GarageExhibitIsSilentEveryFrame) {
