@@ -2,11 +2,15 @@
 // player whose rpm sweeps, on the loopback device at 44.1 kHz stereo. The baseline is
 // the same scene with the sound components left out, in the same run; allocations are
 // counted over every timed frame.
+// The fleet: seven shipped vehicles (the player's and six placed as traffic) driven in
+// circles at full lock on dirt, so engines, skids and rumble all sound; its baseline is
+// the same run with the vehicles' sound objects switched off.
 #define RB_COUNT_ALLOCATIONS
 #include "bench/alloc_counter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +18,10 @@
 #include <sstream>
 #include <vector>
 
+#include "game/flow/SaveData.h"
+#include "game/register.h"
+#include "game/vehicle/CarSoundSystem.h"
+#include "game/vehicle/DriverInput.h"
 #include "platform/engine.h"
 #include "platform/engine_sound.h"
 #include "runtime/audio/audio_system.h"
@@ -128,9 +136,119 @@ void BM_AudioSyncAndMix(benchmark::State& st) {
     st.counters["allocs/frame"] = static_cast<double>(rbbench::allocations() - a0) / static_cast<double>(st.iterations());
 }
 
+struct FleetRelay final : DriverInput {
+    DriverRelay relay() const override { return {true, 1, true, false, false}; }
+};
+
+struct Fleet {
+    std::string dir;
+    std::unique_ptr<rb::Runtime> rt;
+    FleetRelay relay;
+    explicit Fleet(bool withSound) {
+        namespace fs = std::filesystem;
+        std::random_device rd;
+        dir = (fs::temp_directory_path() / ("rb-fleet-bench-" + std::to_string(rd()))).string();
+        const fs::path src = RB_CONTENT;
+        for (const char* d : {"templates/vehicles", "materials/vehicles", "templates/audio", "audio", "meshes"}) {
+            fs::create_directories(fs::path(dir) / "content" / d);
+            fs::copy(src / d, fs::path(dir) / "content" / d, fs::copy_options::recursive);
+        }
+        fs::create_directories(dir + "/content/scenes");
+        std::ofstream(dir + "/content/scenes/build.json") << R"({"scenes": ["scenes/f.json"]})";
+        std::ostringstream s;
+        s << R"({"name": "Fleet", "nodes": [{"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [3000, 1, 3000], "surface": "dirt"}]},)"
+          << R"({"name": "Ears", "position": [0, 3, -8], "components": [{"type": "AudioListener"}]})";
+        const int vehicles[7] = {0, 1, 2, 5, 6, 8, 14};  // every family, cheap to dear
+        for (int i = 0; i < 7; ++i)
+            s << R"(, {"name": "Car)" << i << R"(", "template": "templates/vehicles/vehicle)" << (vehicles[i] < 10 ? "0" : "")
+              << vehicles[i] << R"(.json", "position": [)" << (i * 25 - 75) << ", 1.2, 0]}";
+        s << "]}";
+        std::ofstream(dir + "/content/scenes/f.json") << s.str();
+        registerGameTypes();
+        DriverInput::current = &relay;
+        SaveData::IsGameCompleted = SaveData::IsGameFailed = false;
+        rb::RuntimeOptions o;
+        o.contentDir = dir + "/content";
+        o.dataDir = dir + "/data";
+        std::string err;
+        rt = rb::Runtime::create(o, err);
+        std::vector<rb::LoadError> errors;
+        if (!rt || !rt->engine().start(errors)) {
+            for (auto& e : errors) std::fprintf(stderr, "%s\n", e.str().c_str());
+            std::abort();
+        }
+        rb::time().setFixedDeltaTime(1.0f / 60.0f);
+        rt->engine().frame(1.0 / 60);
+        for (int i = 0; i < 7; ++i) {
+            rb::Node* car = rb::findNode("/Car" + std::to_string(i));
+            auto* engine = car->find("CarSoundSystem")->get<CarSoundSystem>();
+            auto* drive = car->find("DriveSounds")->get<CarDriveSounds>();
+            if (i > 0) {  // traffic: placed in the world
+                engine->RC->spatial = true;
+                for (auto* src : {drive->skid, drive->rumble, drive->knock, drive->impact}) src->spatial = true;
+            }
+            if (!withSound) {
+                engine->node().setActive(false);
+                drive->node().setActive(false);
+            }
+        }
+    }
+    ~Fleet() {
+        rt.reset();
+        DriverInput::current = nullptr;
+        std::filesystem::remove_all(dir);
+    }
+};
+
+void runFleet(benchmark::State& st, bool withSound) {
+    Fleet f(withSound);
+    auto& e = f.rt->engine();
+    for (int i = 0; i < 300; ++i) e.frame(1.0 / 60);  // up to speed and skidding in circles
+    long long a0 = rbbench::allocations();
+    for (auto _ : st) e.frame(1.0 / 60);
+    st.counters["allocs/frame"] = static_cast<double>(rbbench::allocations() - a0) / static_cast<double>(st.iterations());
+    if (auto* a = e.system<rb::AudioSystem>()) st.counters["voices"] = static_cast<double>(a->voiceCount());
+    if (withSound) {
+        // Engine clips of every family, as decoded in memory.
+        std::size_t bytes = 0;
+        std::vector<const rb::AudioClip*> seen;
+        for (int i = 0; i < 7; ++i) {
+            auto* p = rb::findNode("/Car" + std::to_string(i))->find("CarSoundSystem/Engine")->get<rb::EngineSoundPlayer>();
+            for (auto& l : p->layers)
+                if (l.clip && std::find(seen.begin(), seen.end(), l.clip) == seen.end()) {
+                    seen.push_back(l.clip);
+                    bytes += l.clip->samples().size() * sizeof(std::int16_t);
+                }
+        }
+        st.counters["engineClipKiB"] = static_cast<double>(bytes) / 1024.0;
+    }
+}
+
+void BM_FleetBaselineSoundOff(benchmark::State& st) { runFleet(st, false); }
+void BM_FleetSevenVehiclesWithSound(benchmark::State& st) { runFleet(st, true); }
+
+// The audio system alone for the fleet: hand every voice to OpenAL and mix one 60 Hz frame.
+void BM_FleetAudioSyncAndMix(benchmark::State& st) {
+    Fleet f(true);
+    auto& e = f.rt->engine();
+    for (int i = 0; i < 300; ++i) e.frame(1.0 / 60);
+    auto* a = e.system<rb::AudioSystem>();
+    a->setAutoRender(false);
+    std::vector<float> buf(static_cast<std::size_t>(a->sampleRate() / 60 + 1) * static_cast<std::size_t>(a->channels()));
+    long long a0 = rbbench::allocations();
+    for (auto _ : st) {
+        a->sync();
+        a->render(buf.data(), a->sampleRate() / 60);
+    }
+    st.counters["allocs/frame"] = static_cast<double>(rbbench::allocations() - a0) / static_cast<double>(st.iterations());
+}
+
 BENCHMARK(BM_FrameBaselineNoSound)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame20SourcesAndEngine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AudioSyncAndMix)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FleetBaselineSoundOff)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FleetSevenVehiclesWithSound)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FleetAudioSyncAndMix)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
