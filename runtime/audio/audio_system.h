@@ -25,6 +25,11 @@ public:
     void endFrame() override;
     void shutdown() override;
     void focusChanged(bool focused) override;
+    void sceneUnloading() override { sceneChanging_ = true; }
+    void sceneLoaded() override { sceneChanging_ = false; }
+    // Between a scene's teardown and the end of the next one's set-up (and before the
+    // first): the activations then are the load's, not the player's.
+    bool sceneChanging() const { return sceneChanging_; }
 
     // Audio
     void setPaused(bool paused) override;
@@ -77,6 +82,18 @@ private:
     bool paused_ = false;     // in effect: requested_ or unfocused_
     bool requested_ = false;
     bool unfocused_ = false;
+    bool sceneChanging_ = true;
+};
+
+// Plays a sound when its node is shown and another when it is hidden (a panel opening
+// and closing), but not for the showing and hiding a scene load does.
+class SoundOnActive : public Component {
+public:
+    AudioSource* shown = nullptr;
+    AudioSource* hidden = nullptr;
+    void onEnable() override;
+    void onDisable() override;
+    static void describe(TypeBuilder<SoundOnActive>& t);
 };
 
 // Component and asset types of the audio area; safe to call repeatedly.
