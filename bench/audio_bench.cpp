@@ -2,9 +2,9 @@
 // player whose rpm sweeps, on the loopback device at 44.1 kHz stereo. The baseline is
 // the same scene with the sound components left out, in the same run; allocations are
 // counted over every timed frame.
-// The fleet: seven shipped vehicles (the player's and six placed as traffic) driven in
-// circles at full lock on dirt, so engines, skids and rumble all sound; its baseline is
-// the same run with the vehicles' sound objects switched off.
+// The fleet: seven shipped vehicles on dirt, the player's in circles at full lock and six
+// traffic vehicles (placed in the world) lapping tight squares, so engines, skids and
+// rumble all sound; its baseline is the same run with the vehicles' sound objects off.
 #define RB_COUNT_ALLOCATIONS
 #include "bench/alloc_counter.h"
 
@@ -159,9 +159,24 @@ struct Fleet {
         s << R"({"name": "Fleet", "nodes": [{"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [3000, 1, 3000], "surface": "dirt"}]},)"
           << R"({"name": "Ears", "position": [0, 3, -8], "components": [{"type": "AudioListener"}]})";
         const int vehicles[7] = {0, 1, 2, 5, 6, 8, 14};  // every family, cheap to dear
-        for (int i = 0; i < 7; ++i)
+        for (int i = 0; i < 7; ++i) {
+            const int x = i * 40 - 120;
             s << R"(, {"name": "Car)" << i << R"(", "template": "templates/vehicles/vehicle)" << (vehicles[i] < 10 ? "0" : "")
-              << vehicles[i] << R"(.json", "position": [)" << (i * 25 - 75) << ", 1.2, 0]}";
+              << vehicles[i] << R"(.json", "position": [)" << x << ", 1.2, 0]";
+            // Traffic laps a tight square too fast for its corners, so its tyres skid too.
+            if (i > 0)
+                s << R"(, "components": [{"type": "CarAIDriver", "route": "/Route)" << i
+                  << R"(", "loop": true, "cruiseSpeed": 16, "cornerSpeed": 12}])";
+            s << "}";
+            if (i > 0) {
+                s << R"(, {"name": "Route)" << i << R"(", "children": [)";
+                const int corner[4][2] = {{0, 12}, {12, 12}, {12, 0}, {0, 0}};
+                for (int k = 0; k < 4; ++k)
+                    s << (k ? ", " : "") << R"({"name": "W)" << k << R"(", "position": [)" << x + corner[k][0] << ", 0, "
+                      << corner[k][1] << "]}";
+                s << "]}";
+            }
+        }
         s << "]}";
         std::ofstream(dir + "/content/scenes/f.json") << s.str();
         registerGameTypes();
@@ -179,19 +194,12 @@ struct Fleet {
         }
         rb::time().setFixedDeltaTime(1.0f / 60.0f);
         rt->engine().frame(1.0 / 60);
-        for (int i = 0; i < 7; ++i) {
-            rb::Node* car = rb::findNode("/Car" + std::to_string(i));
-            auto* engine = car->find("CarSoundSystem")->get<CarSoundSystem>();
-            auto* drive = car->find("DriveSounds")->get<CarDriveSounds>();
-            if (i > 0) {  // traffic: placed in the world
-                engine->RC->spatial = true;
-                for (auto* src : {drive->skid, drive->rumble, drive->knock, drive->impact}) src->spatial = true;
+        if (!withSound)
+            for (int i = 0; i < 7; ++i) {
+                rb::Node* car = rb::findNode("/Car" + std::to_string(i));
+                car->find("CarSoundSystem")->setActive(false);
+                car->find("DriveSounds")->setActive(false);
             }
-            if (!withSound) {
-                engine->node().setActive(false);
-                drive->node().setActive(false);
-            }
-        }
     }
     ~Fleet() {
         rt.reset();
@@ -208,6 +216,10 @@ void runFleet(benchmark::State& st, bool withSound) {
     for (auto _ : st) e.frame(1.0 / 60);
     st.counters["allocs/frame"] = static_cast<double>(rbbench::allocations() - a0) / static_cast<double>(st.iterations());
     if (auto* a = e.system<rb::AudioSystem>()) st.counters["voices"] = static_cast<double>(a->voiceCount());
+    float skid = 0;
+    for (int i = 0; i < 7; ++i)
+        skid += rb::findNode("/Car" + std::to_string(i))->find("DriveSounds")->get<CarDriveSounds>()->skidLevel();
+    st.counters["meanSkid"] = skid / 7;
     if (withSound) {
         // Engine clips of every family, as decoded in memory.
         std::size_t bytes = 0;

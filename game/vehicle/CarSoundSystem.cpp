@@ -33,7 +33,6 @@ void CarSoundSystem::onStart() {
         return;
     }
     RC->node().setActive(!CControl->garageMode);
-    if (playerVehicle(CControl)) RC->spatial = false;
 }
 
 void CarSoundSystem::onFrame() {
@@ -43,6 +42,8 @@ void CarSoundSystem::onFrame() {
         return;
     }
     RC->hold = paused();
+    // Each frame: a traffic driver may be added to a vehicle after it is spawned.
+    RC->spatial = !playerVehicle(CControl);
     if (en) {
         rpm = std::fabs(CControl->carRpm()) * accelerationSpeed;
         if (!std::isfinite(rpm)) rpm = idle;  // a broken figure idles rather than shrieks
@@ -99,9 +100,6 @@ void CarDriveSounds::onStart() {
         rb::logError("vehicle", node().path() + ": CarDriveSounds needs CControl");
         return;
     }
-    const bool placed = !playerVehicle(CControl);
-    for (rb::AudioSource* s : {skid, rumble, knock, impact})
-        if (s) s->spatial = placed;
     for (rb::AudioSource* s : {skid, rumble})
         if (s) {
             s->loop = true;
@@ -121,6 +119,9 @@ void CarDriveSounds::onFrame() {
         silence();
         return;
     }
+    const bool placed = !playerVehicle(CControl);
+    for (rb::AudioSource* s : {skid, rumble, knock, impact})
+        if (s) s->spatial = placed;
     const float dt = rb::time().deltaTime();
     float skidMax = 0;
     int grounded = 0;

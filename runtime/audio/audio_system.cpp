@@ -44,6 +44,9 @@ AudioDeviceOptions& AudioSystem::defaultOptions() {
 AudioSystem* AudioSystem::current() { return g_current; }
 
 AudioSystem::AudioSystem(const AudioDeviceOptions& opt) {
+    // A one-shot's first play registers its voice: room up front, so a crash heard for
+    // the first time mid-run does not allocate.
+    voices_.reserve(512);
     std::string note;
     device_.open(opt, note);
     // Headless runs mix into memory by design; only a missing sound card is news.
