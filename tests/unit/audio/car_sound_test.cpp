@@ -183,6 +183,24 @@ TEST(CarSound, EngineIdlesAtRestRisesWithSpeedAndReachesItsLimitOnlyNearTopSpeed
     EXPECT_EQ(s.rpm, s.maxRPM);
 }
 
+TEST(CarSound, EveryVehicleIdlesAtRestAndIsFarFromItsLimitAtTenMetresASecond) {
+    // The slowest vehicles reach their limit at 24 m/s, the fastest at 42: at 10 m/s every
+    // engine is clear of idle and below 60% of its limit (1000 x carRpm would scream).
+    for (int v = 0; v < 15; ++v) {
+        CarOnGround car(v);
+        ASSERT_TRUE(car.start()) << "vehicle " << v;
+        car.frames(90);
+        CarSoundSystem& s = *car.sound;
+        EXPECT_EQ(s.rpm, s.idle) << "vehicle " << v;
+        EXPECT_GT(audiotest::rms(car.listen(0.1)), 0.01) << "vehicle " << v << " idles audibly";
+        car.relay().r.isRace = true;
+        ASSERT_TRUE(car.h().until([&] { return car.cc->velocity() >= 10; }, 30)) << "vehicle " << v;
+        EXPECT_GT(s.rpm, s.idle * 1.1f) << "vehicle " << v;
+        EXPECT_LT(s.rpm, s.maxRPM * 0.6f) << "vehicle " << v;
+        EXPECT_NEAR(car.cycleRateNow(), car.expectedRate(s.rpm), car.expectedRate(s.rpm) * 0.06) << "vehicle " << v;
+    }
+}
+
 TEST(CarSound, NegativeCarRpmCountsByItsMagnitudeAndOverTheLimitIsHeld) {
     CarOnGround car(0);
     ASSERT_TRUE(car.start());
