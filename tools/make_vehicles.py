@@ -319,10 +319,14 @@ def sound_nodes(index, v, floor, L):
                              "maxRPM": max_rpm, "idle": idle}],
              "children": [{"name": "Engine", "template": "templates/audio/engine_%s.json" % family}]}
 
-    def src(name, clip, loop, volume=1.0):
-        return {"name": name, "components": [{"type": "AudioSource", "clip": clip, "mixer": MIXER, "output": "sounds",
-                                              "loop": loop, "volume": volume, "spatial": True,
-                                              "minDistance": 4, "maxDistance": 200}]}
+    def src(name, clip, loop):
+        # The loops run silent from the start (and again whenever the object is shown);
+        # CarDriveSounds sets their level each frame.
+        c = {"type": "AudioSource", "clip": clip, "mixer": MIXER, "output": "sounds", "loop": loop,
+             "volume": 0.0 if loop else 1.0, "spatial": True, "minDistance": 4, "maxDistance": 200}
+        if loop:
+            c["playOnAwake"] = True
+        return {"name": name, "components": [c]}
     drive = {"name": "DriveSounds", "components": [{
         "type": "CarDriveSounds", "CControl": "/:CarController",
         "skid": "/DriveSounds/Skid:AudioSource", "rumble": "/DriveSounds/Rumble:AudioSource",

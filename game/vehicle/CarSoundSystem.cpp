@@ -96,16 +96,9 @@ void CarDriveSounds::onDisable() {
 }
 
 void CarDriveSounds::onStart() {
-    if (!CControl) {
-        rb::logError("vehicle", node().path() + ": CarDriveSounds needs CControl");
-        return;
-    }
-    for (rb::AudioSource* s : {skid, rumble})
-        if (s) {
-            s->loop = true;
-            s->volume = 0;
-            s->play();
-        }
+    if (!CControl) rb::logError("vehicle", node().path() + ": CarDriveSounds needs CControl");
+    if (skid && !skid->playOnAwake) rb::logWarn("vehicle", node().path() + ": the skid loop is not set to play on awake");
+    if (rumble && !rumble->playOnAwake) rb::logWarn("vehicle", node().path() + ": the rumble loop is not set to play on awake");
 }
 
 void CarDriveSounds::silence() {

@@ -351,6 +351,11 @@ TEST(DriveSounds, ImpactAndSkidAtFullLockOnDirtAreHeardAndFollowTheSoundsGroup) 
     EXPECT_GT(car.drive->skidLevel(), 0.3f);
     double skid = audiotest::rms(car.listen(0.2));
     EXPECT_GT(skid, 0.02) << "the skid is heard";
+    car.drive->node().setActive(false);
+    EXPECT_LT(audiotest::peak(car.listen(0.1)), 1e-6);
+    car.drive->node().setActive(true);
+    car.frames(10);
+    EXPECT_GT(audiotest::rms(car.listen(0.2)), skid * 0.5) << "shown again, the loops run again";
 
     car.mixer().setFloat("sounds", rb::kSilentDb);
     car.drive->onImpact(30);
