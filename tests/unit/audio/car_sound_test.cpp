@@ -61,7 +61,8 @@ double repeatRate(const std::vector<float>& s, double lo, double hi) {
 class CarOnGround {
 public:
     // carComponents: more components on the car node (a traffic driver, say).
-    explicit CarOnGround(int vehicle, const std::string& surface = "dirt", const std::string& carComponents = "")
+    explicit CarOnGround(int vehicle, const std::string& surface = "dirt", const std::string& carComponents = "",
+                         float height = 1.2f)
         : content_(std::map<std::string, std::string>{{"scenes/build.json", R"({"scenes": ["scenes/c.json"]})"}}) {
         const fs::path src = RB_CONTENT;
         for (const char* d : {"templates/vehicles", "materials/vehicles", "templates/audio", "audio"}) {
@@ -75,7 +76,7 @@ public:
         std::snprintf(name, sizeof name, "templates/vehicles/vehicle%02d.json", vehicle);
         content_.write("scenes/c.json", std::string(R"({"name": "C", "nodes": [)") + wheeltest::slopeGround(0, 0, surface) +
                                             R"(, {"name": "Ears", "position": [0, 3, -6], "components": [{"type": "AudioListener"}]})" +
-                                            R"(, {"name": "Car", "template": ")" + name + R"(", "position": [0, 1.2, 0])" +
+                                            R"(, {"name": "Car", "template": ")" + name + R"(", "position": [0, )" + std::to_string(height) + R"(, 0])" +
                                             (carComponents.empty() ? "" : R"(, "components": [)" + carComponents + "]") + "}]}");
         relay_.r.isMobile = true;
         DriverInput::current = &relay_;
@@ -376,4 +377,25 @@ TEST(DriveSounds, TrafficIsPlacedAndThePlayerIsNot) {
     }
     EXPECT_GT(level[0], 0.02);
     EXPECT_LT(level[1], level[0] * 0.8) << "traffic fades with distance";
+}
+
+TEST(DriveSounds, ASpringReachingItsStopKnocks) {
+    // Dropped from 3.5 m the springs run out of travel on landing; standing, they do not.
+    CarOnGround car(0, "dirt", "", 3.5f);
+    ASSERT_TRUE(car.start());
+    car.sound->node().setActive(false);
+    bool bottomed = false, knocked = false;
+    for (int i = 0; i < 120 && !knocked; ++i) {
+        car.frames(1);
+        for (const _Wheel& w : car.cc->wheels()) bottomed |= w.wc->isBottomedOut();
+        knocked |= car.drive->knock->isPlaying();
+    }
+    EXPECT_TRUE(bottomed);
+    EXPECT_TRUE(knocked);
+    EXPECT_GT(audiotest::rms(car.listen(0.1)), 0.01) << "the knock is heard";
+    car.frames(180);  // settled
+    for (int i = 0; i < 120; ++i) {
+        car.frames(1);
+        EXPECT_FALSE(car.drive->knock->isPlaying()) << "standing still, frame " << i;
+    }
 }
