@@ -399,3 +399,22 @@ TEST(DriveSounds, ASpringReachingItsStopKnocks) {
         EXPECT_FALSE(car.drive->knock->isPlaying()) << "standing still, frame " << i;
     }
 }
+
+TEST(DriveSounds, GroundRumbleGrowsWithSpeedAndFollowsTheGroundKind) {
+    struct Case { const char* surface; float level; };
+    Case cases[] = {{"tarmac", 0}, {"mud", 0}, {"dirt", 0}, {"rock", 0}};
+    for (Case& c : cases) {
+        CarOnGround car(3, c.surface);
+        ASSERT_TRUE(car.start());
+        car.sound->node().setActive(false);
+        car.frames(60);
+        EXPECT_LT(car.drive->rumbleLevel(), 0.01f) << c.surface << " at rest";
+        car.relay().r.isRace = true;
+        ASSERT_TRUE(car.h().until([&] { return car.cc->velocity() >= 8; }, 30)) << c.surface;
+        car.frames(30);
+        c.level = car.drive->rumbleLevel();
+        EXPECT_GT(audiotest::rms(car.listen(0.2)), 0.005) << c.surface << " heard";
+    }
+    // Smooth tarmac hums least, loose rock rattles most.
+    for (int i = 1; i < 4; ++i) EXPECT_GT(cases[i].level, cases[i - 1].level) << cases[i].surface;
+}
