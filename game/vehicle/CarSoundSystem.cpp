@@ -141,8 +141,10 @@ void CarDriveSounds::onFrame() {
             ground.skid = s.skid;
             ground.skidPitch = s.skidPitch;
         }
-        ground.rumble = std::max(ground.rumble, s.rumble);
-        ground.rumblePitch = s.rumblePitch;
+        if (s.rumble > ground.rumble) {  // the loudest ground under the vehicle sets the rumble
+            ground.rumble = s.rumble;
+            ground.rumblePitch = s.rumblePitch;
+        }
     }
     knockCooldown_ -= dt;
 
