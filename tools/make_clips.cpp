@@ -236,6 +236,19 @@ Buffer knock() {
     return b;
 }
 
+Buffer gearClunk() {
+    // Reverse engaged or left: a dull clack of dogs meeting, and a short metallic ring.
+    Buffer b(static_cast<std::size_t>(0.16 * kRate));
+    Lcg r(51);
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        double t = static_cast<double>(i) / kRate;
+        double clack = std::exp(-t * 120.0) * r.next();
+        double ring = std::exp(-t * 35.0) * (std::sin(kTau * 1250 * t) + 0.5 * std::sin(kTau * 2710 * t));
+        b[i] = 0.9 * clack + 0.35 * ring + std::exp(-t * 40.0) * std::sin(kTau * 110 * t);
+    }
+    return b;
+}
+
 Buffer sweep(double from, double to, double seconds) {
     // A short rising or falling blip for a panel sliding in or out.
     Buffer b(static_cast<std::size_t>(seconds * kRate));
@@ -301,6 +314,7 @@ int main(int argc, char** argv) {
         {"skid.wav", skid(), 0.7},
         {"rumble.wav", rumble(), 0.7},
         {"knock.wav", knock(), 0.8},
+        {"gear.wav", gearClunk(), 0.7},
         {"panel_open.wav", sweep(600, 950, 0.09), 0.5},
         {"panel_close.wav", sweep(950, 600, 0.09), 0.5},
         {"denied.wav", denied(), 0.6},

@@ -306,7 +306,7 @@ def engine_template(family):
 
 def sound_nodes(index, v, floor, L):
     """The engine-sound object (CarSoundSystem, silenced at the end of a run) and the
-    driving sounds (tyres, ground, suspension, impacts), which outlive it."""
+    driving sounds (tyres, ground, suspension, impacts, the reverse gear), which outlive it."""
     family, top = SOUND[index]
     f = ENGINE_FAMILIES[family]
     idle, max_rpm = f["rpm"][0], f["rpm"][4]
@@ -330,9 +330,11 @@ def sound_nodes(index, v, floor, L):
     drive = {"name": "DriveSounds", "components": [{
         "type": "CarDriveSounds", "CControl": "/:CarController",
         "skid": "/DriveSounds/Skid:AudioSource", "rumble": "/DriveSounds/Rumble:AudioSource",
-        "knock": "/DriveSounds/Knock:AudioSource", "impact": "/DriveSounds/Impact:AudioSource"}],
+        "knock": "/DriveSounds/Knock:AudioSource", "impact": "/DriveSounds/Impact:AudioSource",
+        "gear": "/DriveSounds/Gear:AudioSource"}],
         "children": [src("Skid", "audio/skid.wav", True), src("Rumble", "audio/rumble.wav", True),
-                     src("Knock", "audio/knock.wav", False), src("Impact", "audio/impact.wav", False)]}
+                     src("Knock", "audio/knock.wav", False), src("Impact", "audio/impact.wav", False),
+                     src("Gear", "audio/gear.wav", False)]}
     return sound, drive
 
 

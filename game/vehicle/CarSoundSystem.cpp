@@ -5,6 +5,7 @@
 
 #include "game/vehicle/CarController.h"
 #include "game/vehicle/CarDamage.h"
+#include "game/vehicle/DriverInput.h"
 #include "platform/car_ai.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/time.h"
@@ -65,6 +66,7 @@ void CarDriveSounds::describe(rb::TypeBuilder<CarDriveSounds>& t) {
     t.field("rumble", &CarDriveSounds::rumble);
     t.field("knock", &CarDriveSounds::knock);
     t.field("impact", &CarDriveSounds::impact);
+    t.field("gear", &CarDriveSounds::gear);
 }
 
 namespace {
@@ -113,8 +115,14 @@ void CarDriveSounds::onFrame() {
         return;
     }
     const bool placed = !playerVehicle(CControl);
-    for (rb::AudioSource* s : {skid, rumble, knock, impact})
+    for (rb::AudioSource* s : {skid, rumble, knock, impact, gear})
         if (s) s->spatial = placed;
+    // The gear lever is the player's: the gameplay controller relays it.
+    if (!placed && DriverInput::current) {
+        int reverse = DriverInput::current->relay()._gear_status ? 1 : 0;
+        if (gear && reverseGear_ >= 0 && reverse != reverseGear_) gear->play();
+        reverseGear_ = reverse;
+    }
     const float dt = rb::time().deltaTime();
     float skidMax = 0;
     int grounded = 0;

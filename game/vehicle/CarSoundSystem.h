@@ -31,6 +31,7 @@ public:
     rb::AudioSource* rumble = nullptr;  ///< looping ground noise, by speed and ground kind
     rb::AudioSource* knock = nullptr;   ///< one-shot: a spring reaching its stop
     rb::AudioSource* impact = nullptr;  ///< one-shot: a damaging impact (the player's vehicle)
+    rb::AudioSource* gear = nullptr;    ///< one-shot: the player's reverse gear going in or out
 
     // What the loops are set to this frame, 0..1.
     float skidLevel() const { return skidLevel_; }
@@ -51,4 +52,5 @@ private:
     static constexpr int kMaxWheels = 8;
     bool bottomed_[kMaxWheels] = {};
     bool listening_ = false;
+    int reverseGear_ = -1;  // the player's gear as last seen; -1 before the first frame
 };

@@ -418,3 +418,20 @@ TEST(DriveSounds, GroundRumbleGrowsWithSpeedAndFollowsTheGroundKind) {
     // Smooth tarmac hums least, loose rock rattles most.
     for (int i = 1; i < 4; ++i) EXPECT_GT(cases[i].level, cases[i - 1].level) << cases[i].surface;
 }
+
+TEST(DriveSounds, ThePlayersReverseGearClunksInAndOut) {
+    for (int traffic = 0; traffic < 2; ++traffic) {
+        CarOnGround car(0, "dirt", traffic ? R"({"type": "CarAIDriver"})" : "");
+        ASSERT_TRUE(car.start());
+        car.sound->node().setActive(false);
+        car.frames(30);
+        EXPECT_FALSE(car.drive->gear->isPlaying()) << "no clunk for the gear the run starts in";
+        for (bool reverse : {true, false}) {
+            car.relay().r._gear_status = reverse;
+            car.frames(1);
+            EXPECT_EQ(car.drive->gear->isPlaying(), traffic == 0) << "reverse " << reverse << ", traffic " << traffic;
+            if (traffic == 0) EXPECT_GT(audiotest::peak(car.listen(0.1)), 0.02) << "heard over a standing car";
+            car.frames(30);
+        }
+    }
+}

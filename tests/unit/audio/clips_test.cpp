@@ -21,7 +21,7 @@ std::vector<std::string> engineClips() {
 
 std::vector<std::string> allClips() {
     std::vector<std::string> v = {"coin.wav", "click.wav", "impact.wav", "music.wav", "menu_music.wav",
-                                  "reverse_whine.wav", "skid.wav", "rumble.wav", "knock.wav", "panel_open.wav",
+                                  "reverse_whine.wav", "skid.wav", "rumble.wav", "knock.wav", "gear.wav", "panel_open.wav",
                                   "panel_close.wav", "denied.wav", "purchase.wav"};
     for (auto& e : engineClips()) v.push_back(e);
     return v;
