@@ -2,18 +2,26 @@
 // player whose rpm sweeps, on the loopback device at 44.1 kHz stereo. The baseline is
 // the same scene with the sound components left out, in the same run; allocations are
 // counted over every timed frame.
+// The fleet: seven shipped vehicles on dirt, the player's in circles at full lock and six
+// traffic vehicles (placed in the world) lapping tight squares, so engines, skids and
+// rumble all sound; its baseline is the same run with the vehicles' sound objects off.
 #define RB_COUNT_ALLOCATIONS
 #include "bench/alloc_counter.h"
 #include "bench/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "game/flow/SaveData.h"
+#include "game/register.h"
+#include "game/vehicle/CarSoundSystem.h"
+#include "game/vehicle/DriverInput.h"
 #include "platform/engine.h"
 #include "platform/engine_sound.h"
 #include "runtime/audio/audio_system.h"
@@ -118,9 +126,123 @@ void BM_AudioSyncAndMix(benchmark::State& st) {
     st.counters["allocs/frame"] = static_cast<double>(rbbench::allocations() - a0) / static_cast<double>(st.iterations());
 }
 
+struct FleetRelay final : DriverInput {
+    DriverRelay relay() const override { return {true, 1, true, false, false}; }
+};
+
+struct Fleet {
+    rbbench::TempFolder dir{"fleet"};
+    std::unique_ptr<rb::Runtime> rt;
+    FleetRelay relay;
+    explicit Fleet(bool withSound) {
+        namespace fs = std::filesystem;
+        const fs::path src = RB_CONTENT;
+        for (const char* d : {"templates/vehicles", "materials/vehicles", "templates/audio", "audio", "meshes"}) {
+            fs::create_directories(fs::path(dir.content()) / d);
+            fs::copy(src / d, fs::path(dir.content()) / d, fs::copy_options::recursive);
+        }
+        dir.writeContent("scenes/build.json", R"({"scenes": ["scenes/f.json"]})");
+        std::ostringstream s;
+        s << R"({"name": "Fleet", "nodes": [{"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [3000, 1, 3000], "surface": "dirt"}]},)"
+          << R"({"name": "Ears", "position": [0, 3, -8], "components": [{"type": "AudioListener"}]})";
+        const int vehicles[7] = {0, 1, 2, 5, 6, 8, 14};  // every family, cheap to dear
+        for (int i = 0; i < 7; ++i) {
+            const int x = i * 40 - 120;
+            s << R"(, {"name": "Car)" << i << R"(", "template": "templates/vehicles/vehicle)" << (vehicles[i] < 10 ? "0" : "")
+              << vehicles[i] << R"(.json", "position": [)" << x << ", 1.2, 0]";
+            // Traffic laps a tight square too fast for its corners, so its tyres skid too.
+            if (i > 0)
+                s << R"(, "components": [{"type": "CarAIDriver", "route": "/Route)" << i
+                  << R"(", "loop": true, "cruiseSpeed": 16, "cornerSpeed": 12}])";
+            s << "}";
+            if (i > 0) {
+                s << R"(, {"name": "Route)" << i << R"(", "children": [)";
+                const int corner[4][2] = {{0, 12}, {12, 12}, {12, 0}, {0, 0}};
+                for (int k = 0; k < 4; ++k)
+                    s << (k ? ", " : "") << R"({"name": "W)" << k << R"(", "position": [)" << x + corner[k][0] << ", 0, "
+                      << corner[k][1] << "]}";
+                s << "]}";
+            }
+        }
+        s << "]}";
+        dir.writeContent("scenes/f.json", s.str());
+        registerGameTypes();
+        std::string err;
+        rt = rb::Runtime::create(dir.options(), err);  // fresh game state: no run has ended
+        DriverInput::current = &relay;
+        std::vector<rb::LoadError> errors;
+        if (!rt || !rt->engine().start(errors)) {
+            for (auto& e : errors) std::fprintf(stderr, "%s\n", e.str().c_str());
+            std::abort();
+        }
+        rb::time().setFixedDeltaTime(1.0f / 60.0f);
+        rt->engine().frame(1.0 / 60);
+        if (!withSound)
+            for (int i = 0; i < 7; ++i) {
+                rb::Node* car = rb::findNode("/Car" + std::to_string(i));
+                car->find("CarSoundSystem")->setActive(false);
+                car->find("DriveSounds")->setActive(false);
+            }
+    }
+    ~Fleet() {
+        rt.reset();
+        DriverInput::current = nullptr;
+    }
+};
+
+void runFleet(benchmark::State& st, bool withSound) {
+    Fleet f(withSound);
+    auto& e = f.rt->engine();
+    for (int i = 0; i < 300; ++i) e.frame(1.0 / 60);  // up to speed and skidding in circles
+    long long a0 = rbbench::allocations();
+    for (auto _ : st) e.frame(1.0 / 60);
+    st.counters["allocs/frame"] = static_cast<double>(rbbench::allocations() - a0) / static_cast<double>(st.iterations());
+    if (auto* a = e.system<rb::AudioSystem>()) st.counters["voices"] = static_cast<double>(a->voiceCount());
+    float skid = 0;
+    for (int i = 0; i < 7; ++i)
+        skid += rb::findNode("/Car" + std::to_string(i))->find("DriveSounds")->get<CarDriveSounds>()->skidLevel();
+    st.counters["meanSkid"] = skid / 7;
+    if (withSound) {
+        // Engine clips of every family, as decoded in memory.
+        std::size_t bytes = 0;
+        std::vector<const rb::AudioClip*> seen;
+        for (int i = 0; i < 7; ++i) {
+            auto* p = rb::findNode("/Car" + std::to_string(i))->find("CarSoundSystem/Engine")->get<rb::EngineSoundPlayer>();
+            for (auto& l : p->layers)
+                if (l.clip && std::find(seen.begin(), seen.end(), l.clip) == seen.end()) {
+                    seen.push_back(l.clip);
+                    bytes += l.clip->samples().size() * sizeof(std::int16_t);
+                }
+        }
+        st.counters["engineClipKiB"] = static_cast<double>(bytes) / 1024.0;
+    }
+}
+
+void BM_FleetBaselineSoundOff(benchmark::State& st) { runFleet(st, false); }
+void BM_FleetSevenVehiclesWithSound(benchmark::State& st) { runFleet(st, true); }
+
+// The audio system alone for the fleet: hand every voice to OpenAL and mix one 60 Hz frame.
+void BM_FleetAudioSyncAndMix(benchmark::State& st) {
+    Fleet f(true);
+    auto& e = f.rt->engine();
+    for (int i = 0; i < 300; ++i) e.frame(1.0 / 60);
+    auto* a = e.system<rb::AudioSystem>();
+    a->setAutoRender(false);
+    std::vector<float> buf(static_cast<std::size_t>(a->sampleRate() / 60 + 1) * static_cast<std::size_t>(a->channels()));
+    long long a0 = rbbench::allocations();
+    for (auto _ : st) {
+        a->sync();
+        a->render(buf.data(), a->sampleRate() / 60);
+    }
+    st.counters["allocs/frame"] = static_cast<double>(rbbench::allocations() - a0) / static_cast<double>(st.iterations());
+}
+
 BENCHMARK(BM_FrameBaselineNoSound)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame20SourcesAndEngine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AudioSyncAndMix)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FleetBaselineSoundOff)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FleetSevenVehiclesWithSound)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FleetAudioSyncAndMix)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -29,6 +29,7 @@
 #include "game/rewards/oneDayReward.h"
 #include "game/vehicle/CarController.h"
 #include "game/vehicle/RunningGear.h"
+#include "game/vehicle/CarSoundSystem.h"
 #include "platform/engine.h"
 
 void registerGameTypes() {
@@ -53,6 +54,8 @@ void registerGameTypes() {
     rb::registerComponent<SuspensionSystem>("SuspensionSystem");
     rb::registerComponent<GameManager>("GameManager");
     rb::registerComponent<CarDamage>("CarDamage");
+    rb::registerComponent<CarSoundSystem>("CarSoundSystem");
+    rb::registerComponent<CarDriveSounds>("CarDriveSounds");
     rb::registerComponent<LevelData>("LevelData");
     rb::registerComponent<WorldBounds>("WorldBounds");
     rb::registerComponent<PanelPop>("PanelPop");

@@ -25,7 +25,6 @@ G = 9.81
 # Components of later work that the templates will carry once their types are
 # registered: add the type name here and regenerate.
 LATER = {"CarDamage", "MechanicTuning", "CarColorPalet"}
-ENGINE_SOUND_TEMPLATE = None  # e.g. "templates/audio/engine_sound.json"
 
 # kind: silhouette builder below. Lengths in metres, mass in kg, torque in N·m per
 # driven wheel at full throttle, grip multiplies both tyre curves.
@@ -228,9 +227,7 @@ def build(index, v):
                          "spotAngle": 55, "shadows": False}],
          "children": [part("Lens", BOX, "materials/vehicles/headlight.json", (0, 0, -0.02), (0.22, 0.14, 0.05))]}
         for s, sx in (("L", -1), ("R", 1))]}
-    sound = {"name": "CarSoundSystem", "position": r3((0, floor + 0.3, L * 0.3))}
-    if ENGINE_SOUND_TEMPLATE:
-        sound["template"] = ENGINE_SOUND_TEMPLATE
+    sound, drive_sounds = sound_nodes(index, v, floor, L)
     controller = {"type": "CarController", "Headlights": "/Headlights", "vehicleIsActive": True,
                   "wheels": records, "maxSteeringAngle": 35, "minSteeringAngle": 20,
                   "maxMotorTorque": v["torque"], "maxBrakeTorque": v["brake"],
@@ -249,7 +246,7 @@ def build(index, v):
                              {"name": "Colliders", "children": cols},
                              {"name": "Wheels", "children": wheel_nodes},
                              {"name": "RunningGear", "children": running},
-                             headlights, sound]}
+                             headlights, sound, drive_sounds]}
     materials = {body_mat: {"color": v["paint"], "floats": {"_Reflectivity": 0.25}},
                  rim_mat: {"color": v["rim"], "floats": {"_Reflectivity": 0.4}}}
     return tag, template, materials
@@ -327,6 +324,87 @@ def tuning(index, v, records, forces, loads):
     return t
 
 
+# ---- Sound ------------------------------------------------------------------------
+# Engine families. The layer rpms are those tools/make_clips.cpp synthesises each family's
+# clips at (idle, low, medium and high load, rev limit); the limiter layer's rpm is the
+# family's maxRPM, so the engine bounces on it exactly when the rpm is held there.
+ENGINE_FAMILIES = {
+    "petrol_small": {"rpm": [900, 2100, 3900, 6300, 7200], "volume": 0.8},
+    "petrol_big": {"rpm": [750, 1800, 3300, 5100, 6000], "volume": 0.85},
+    "diesel": {"rpm": [700, 1400, 2400, 3400, 4000], "volume": 0.85},
+}
+REVERSE_WHINE_RPM = 3000
+
+# Per vehicle, in RECIPES order: engine family and the speed (m/s) at which the engine
+# reaches its limit. Below it the rpm rises in proportion to speed from idle.
+SOUND = [
+    # family        top
+    ("petrol_small", 28),   # Scout
+    ("petrol_big",   30),   # Dustrunner
+    ("diesel",       26),   # Mule
+    ("petrol_small", 30),   # Badger
+    ("petrol_big",   31),   # Haulback
+    ("diesel",       25),   # Brute
+    ("petrol_small", 40),   # Comet
+    ("petrol_big",   33),   # Longhorn
+    ("diesel",       25),   # Boulder
+    ("petrol_small", 42),   # Stormrider
+    ("diesel",       24),   # Juggernaut
+    ("diesel",       26),   # Ironclad
+    ("petrol_big",   38),   # Tempest
+    ("petrol_big",   30),   # Colossus
+    ("petrol_small", 42),   # Apex
+]
+MIXER = "audio/mixer.json"
+
+
+def engine_template(family):
+    f = ENGINE_FAMILIES[family]
+    names = ["idle", "low", "mid", "high", "limiter"]
+    layers = [{"clip": "audio/engine_%s_%s.wav" % (family, n), "rpm": rpm} for n, rpm in zip(names, f["rpm"])]
+    layers[4]["role"] = "limiter"
+    layers[4]["volume"] = 0.9
+    layers.append({"clip": "audio/reverse_whine.wav", "rpm": REVERSE_WHINE_RPM, "role": "reverse", "volume": 0.5})
+    return {"name": "Engine", "components": [{
+        "type": "EngineSoundPlayer", "mixer": MIXER, "output": "sounds", "volume": f["volume"],
+        "minPitch": 0.3, "maxPitch": 2.0, "coastVolume": 0.6, "spatial": True, "minDistance": 4, "maxDistance": 200,
+        "layers": layers}]}
+
+
+def sound_nodes(index, v, floor, L):
+    """The engine-sound object (CarSoundSystem, silenced at the end of a run) and the
+    driving sounds (tyres, ground, suspension, impacts, the reverse gear), which outlive it."""
+    family, top = SOUND[index]
+    f = ENGINE_FAMILIES[family]
+    idle, max_rpm = f["rpm"][0], f["rpm"][4]
+    # carRpm = 100 x speed + 0.25 x wheel rpm, and a rolling wheel turns 60 v / (2 pi r).
+    car_rpm_at_top = top * (100 + 0.25 * 60 / (2 * math.pi * v["r"]))
+    sound = {"name": "CarSoundSystem", "position": r3((0, floor + 0.3, L * 0.3)),
+             "components": [{"type": "CarSoundSystem", "CControl": "/:CarController",
+                             "RC": "/CarSoundSystem/Engine:EngineSoundPlayer",
+                             "accelerationSpeed": round(max_rpm / car_rpm_at_top, 4),
+                             "maxRPM": max_rpm, "idle": idle}],
+             "children": [{"name": "Engine", "template": "templates/audio/engine_%s.json" % family}]}
+
+    def src(name, clip, loop):
+        # The loops run silent from the start (and again whenever the object is shown);
+        # CarDriveSounds sets their level each frame.
+        c = {"type": "AudioSource", "clip": clip, "mixer": MIXER, "output": "sounds", "loop": loop,
+             "volume": 0.0 if loop else 1.0, "spatial": True, "minDistance": 4, "maxDistance": 200}
+        if loop:
+            c["playOnAwake"] = True
+        return {"name": name, "components": [c]}
+    drive = {"name": "DriveSounds", "components": [{
+        "type": "CarDriveSounds", "CControl": "/:CarController",
+        "skid": "/DriveSounds/Skid:AudioSource", "rumble": "/DriveSounds/Rumble:AudioSource",
+        "knock": "/DriveSounds/Knock:AudioSource", "impact": "/DriveSounds/Impact:AudioSource",
+        "gear": "/DriveSounds/Gear:AudioSource"}],
+        "children": [src("Skid", "audio/skid.wav", True), src("Rumble", "audio/rumble.wav", True),
+                     src("Knock", "audio/knock.wav", False), src("Impact", "audio/impact.wav", False),
+                     src("Gear", "audio/gear.wav", False)]}
+    return sound, drive
+
+
 SHARED_MATERIALS = {
     "materials/vehicles/tyre.json": {"color": "#1b1b1b"},
     "materials/vehicles/chassis.json": {"color": "#3a3c3f"},
@@ -341,6 +419,10 @@ def outputs():
         files[rel] = m
     if len({row[1] for row in RECIPES}) != len(RECIPES):
         raise SystemExit("two vehicles share a price")
+    if len(SOUND) != len(RECIPES):
+        raise SystemExit("SOUND has %d rows for %d vehicles" % (len(SOUND), len(RECIPES)))
+    for family in sorted(ENGINE_FAMILIES):
+        files["templates/audio/engine_%s.json" % family] = engine_template(family)
     for i, row in enumerate(RECIPES):
         if len(row) != len(FIELDS):
             raise SystemExit("recipe %d has %d values, expected %d" % (i, len(row), len(FIELDS)))

@@ -1,7 +1,8 @@
 #pragma once
 // Sound: clips, sources on nodes, one listener, and a mixer whose groups carry volumes in
 // decibels. Audio runs on real time: a time scale of 0 does not silence it; pausing all
-// game audio (for a full-screen ad) is audio().setPaused(true).
+// game audio (for a full-screen ad) is audio().setPaused(true). A window without focus
+// holds it as well, whatever setPaused says.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -31,6 +31,9 @@ AudioDeviceOptions& AudioSystem::defaultOptions() {
 AudioSystem* AudioSystem::current() { return g_current; }
 
 AudioSystem::AudioSystem(const AudioDeviceOptions& opt) {
+    // A one-shot's first play registers its voice: room up front, so a crash heard for
+    // the first time mid-run does not allocate.
+    voices_.reserve(512);
     std::string note;
     device_.open(opt, note);
     // Headless runs mix into memory by design; only a missing sound card is news.
@@ -182,6 +185,17 @@ bool AudioSystem::isPlaying(const AudioVoice& v) const {
 }
 
 void AudioSystem::setPaused(bool p) {
+    requested_ = p;
+    hold(requested_ || unfocused_);
+}
+
+void AudioSystem::focusChanged(bool focused) {
+    // A window in the background is silent; whoever else holds the sound keeps holding it.
+    unfocused_ = !focused;
+    hold(requested_ || unfocused_);
+}
+
+void AudioSystem::hold(bool p) {
     if (p == paused_) return;
     paused_ = p;
     for (AudioVoice* v : voices_) {

@@ -24,10 +24,18 @@ public:
     void afterFrameSteps() override;
     void endFrame() override;
     void shutdown() override;
+    void focusChanged(bool focused) override;
+    void sceneUnloading() override { sceneChanging_ = true; }
+    void sceneLoaded() override { sceneChanging_ = false; }
+    // Between a scene's teardown and the end of the next one's set-up (and before the
+    // first): the activations then are the load's, not the player's.
+    bool sceneChanging() const { return sceneChanging_; }
 
     // Audio
     void setPaused(bool paused) override;
-    bool paused() const override { return paused_; }
+    // What setPaused asked for; the sound is also held while the window is unfocused.
+    bool paused() const override { return requested_; }
+    bool holding() const { return paused_; }
     bool hasOutputDevice() const override { return device_.output() == AudioOutput::Device; }
 
     AudioOutput output() const { return device_.output(); }
@@ -60,6 +68,7 @@ private:
     void syncVoice(AudioVoice& v);
     void syncListener();
     void advanceNull(double dt);
+    void hold(bool paused);
 
     AlDevice device_;
     std::vector<AudioVoice*> voices_;
@@ -70,7 +79,21 @@ private:
     std::uint32_t listenerVersion_ = 0;
     double renderCarry_ = 0;
     bool autoRender_ = true;
-    bool paused_ = false;
+    bool paused_ = false;     // in effect: requested_ or unfocused_
+    bool requested_ = false;
+    bool unfocused_ = false;
+    bool sceneChanging_ = true;
+};
+
+// Plays a sound when its node is shown and another when it is hidden (a panel opening
+// and closing), but not for the showing and hiding a scene load does.
+class SoundOnActive : public Component {
+public:
+    AudioSource* shown = nullptr;
+    AudioSource* hidden = nullptr;
+    void onEnable() override;
+    void onDisable() override;
+    static void describe(TypeBuilder<SoundOnActive>& t);
 };
 
 // Component and asset types of the audio area; safe to call repeatedly.

@@ -71,12 +71,33 @@ void AudioListener::onDisable() {
     if (AudioSystem* s = AudioSystem::current()) s->removeListener(&node());
 }
 
+void SoundOnActive::describe(TypeBuilder<SoundOnActive>& t) {
+    t.field("shown", &SoundOnActive::shown);
+    t.field("hidden", &SoundOnActive::hidden);
+}
+
+namespace {
+bool byThePlayer() {
+    AudioSystem* s = AudioSystem::current();
+    return s && !s->sceneChanging();
+}
+}  // namespace
+
+void SoundOnActive::onEnable() {
+    if (shown && byThePlayer()) shown->play();
+}
+
+void SoundOnActive::onDisable() {
+    if (hidden && byThePlayer()) hidden->play();
+}
+
 void registerAudioTypes() {
     static bool done = false;
     if (done) return;
     done = true;
     registerComponent<AudioSource>("AudioSource");
     registerComponent<AudioListener>("AudioListener");
+    registerComponent<SoundOnActive>("SoundOnActive");
     registry().addAssetType(typeid(AudioClip), AudioClip::kAssetType);
     registry().addAssetType(typeid(AudioMixer), AudioMixer::kAssetType);
     assetLoaders().add(AudioClip::kAssetType, loadClipFile);

@@ -23,6 +23,10 @@ import sys
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from scenegen import CONTENT, button_component, call, full, image, node, rect, show, templates, write_scene  # noqa: E402
+from scenegen.ui_sounds import add_ui_sounds  # noqa: E402
+
+# Panels that sound as they open and close (the scene's music is its own Music node).
+UI_POPUPS = {name: "panel" for name in ("level_pause", "level_complete", "level_fail", "rateUsPanel", "RewadPanel")}
 
 # Colours (0..1 rgba).
 WHITE = [1, 1, 1, 1]
@@ -344,7 +348,7 @@ def scene(levels, vehicles):
 
 
 def main():
-    write_scene(lambda a: scene(templates("levels"), templates("vehicles")),
+    write_scene(lambda a: add_ui_sounds(scene(templates("levels"), templates("vehicles")), UI_POPUPS),
                 os.path.join(CONTENT, "scenes", "gameplay.json"))
 
 

@@ -17,6 +17,12 @@ import sys
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from scenegen import CONTENT, button_component, call, full, image, node, rect, show, templates, write_scene  # noqa: E402
+from scenegen.ui_sounds import add_ui_sounds  # noqa: E402
+
+# Popups that sound as they open and close; the not-enough-coins popup buzzes.
+UI_POPUPS = {name: "panel" for name in ("setting_panel", "moreCoins", "dailyReward_panel", "dailyRewardReward_panel",
+                                        "quit_panel", "RewadPanel")}
+UI_POPUPS["NotEnoughCoinsPanel"] = "denied"
 
 MENU = "/Menu:MainMenu"
 
@@ -544,7 +550,8 @@ def vehicles():
 
 
 def main():
-    write_scene(lambda a: scene(a.levels or level_count(), vehicles()), os.path.join(CONTENT, "scenes", "MainMenu.json"),
+    write_scene(lambda a: add_ui_sounds(scene(a.levels or level_count(), vehicles()), UI_POPUPS, "audio/menu_music.wav"),
+                os.path.join(CONTENT, "scenes", "MainMenu.json"),
                 add_args=lambda ap: ap.add_argument("--levels", type=int, default=None))
 
 

@@ -2,6 +2,9 @@
 // device then plays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/engine_sound.h"
 #include "tests/unit/audio/audio_fixture.h"
 
@@ -60,6 +63,38 @@ TEST(EngineSound, LoudnessHoldsAndHandsOverSmoothlyAsRpmRises) {
         // Between 1 (layers 0, 2) and 0.8² (layer 1): never a dip through a crossfade.
         EXPECT_GE(power, 0.64f - 1e-4f) << rpm;
         EXPECT_LE(power, 1.0f + 1e-4f) << rpm;
+    }
+}
+
+TEST(EngineSound, LoadLimiterAndReverseShareTheNote) {
+    // idle 1000, two load layers, a limiter made at 5000, a reverse whine made at 3000.
+    std::vector<rb::EngineSoundLayer> l(5);
+    const float rpms[5] = {1000, 2000, 4000, 5000, 3000};
+    const rb::EngineLayerRole roles[5] = {rb::EngineLayerRole::Rpm, rb::EngineLayerRole::Rpm, rb::EngineLayerRole::Rpm,
+                                          rb::EngineLayerRole::Limiter, rb::EngineLayerRole::Reverse};
+    for (int i = 0; i < 5; ++i) l[i].rpm = rpms[i], l[i].kind = roles[i];
+    std::stable_sort(l.begin(), l.end(), [](auto& a, auto& b) { return a.rpm < b.rpm; });  // as the player keeps them
+    // Sorted: 0 idle 1000, 1 low 2000, 2 reverse 3000, 3 high 4000, 4 limiter 5000.
+    const float h = std::sqrt(0.5f);
+    struct Case { const char* what; float rpm, load, reverse; float gain[5]; };
+    const Case cases[] = {
+        {"idle off the throttle is idle", 1000, 0, 0, {1, 0, 0, 0, 0}},
+        {"full load between the load layers", 3000, 1, 0, {0, h, 0, h, 0}},
+        {"coasting drops the load layers", 3000, 0, 0, {0, h * 0.6f, 0, h * 0.6f, 0}},
+        {"half load", 2000, 0.5f, 0, {0, 0.8f, 0, 0, 0}},
+        {"reversing adds the whine by rpm", 1500, 1, 1, {h, h, 0.5f, 0, 0}},
+        {"below the limiter's band", 4600, 1, 0, {0, 0, 0, 1, 0}},
+        {"halfway into the band", 4850, 1, 0, {0, 0, 0, 0.75f, 0.5f}},
+        {"on the limit", 5000, 1, 0, {0, 0, 0, 0.5f, 1}},
+        {"not a number", std::nanf(""), 1, 0, {0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        rb::EngineSoundMix m[5];
+        rb::EngineSoundPlayer::blend(l.data(), 5, rb::EngineSoundInput{c.rpm, c.load, c.reverse}, 0.3f, 2.5f, 0.6f, m);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_NEAR(m[i].gain, c.gain[i], 1e-4) << c.what << ", layer " << i;
+            if (std::isfinite(c.rpm)) EXPECT_NEAR(m[i].pitch, std::clamp(c.rpm / l[i].rpm, 0.3f, 2.5f), 1e-5) << c.what;
+        }
     }
 }
 

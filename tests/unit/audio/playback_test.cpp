@@ -135,6 +135,27 @@ TEST(AudioPlayback, PauseHoldsEverythingAndTimeScaleDoesNot) {
     EXPECT_NEAR(rms(s.listen(0.2)), kToneRms, kToneRms * 0.03);
 }
 
+TEST(AudioPlayback, AnUnfocusedWindowIsSilentAndAnAdsHoldOutlastsIt) {
+    AudioScene s;
+    ASSERT_TRUE(s.start());
+    auto& tone = s.source("/Tone");
+    tone.loop = true;
+    tone.play();
+    rb::Engine& e = s.harness().engine();
+    e.setFocus(false);
+    EXPECT_LT(peak(s.listen(0.2)), 1e-6) << "unfocused";
+    EXPECT_FALSE(rb::audio().paused()) << "nobody asked for a pause";
+    e.setFocus(true);
+    EXPECT_NEAR(rms(s.listen(0.2)), kToneRms, kToneRms * 0.03) << "focus back";
+    // A full-screen ad holds the sound; the window leaving and coming back keeps it held.
+    rb::audio().setPaused(true);
+    e.setFocus(false);
+    e.setFocus(true);
+    EXPECT_LT(peak(s.listen(0.2)), 1e-6) << "the ad is still up";
+    rb::audio().setPaused(false);
+    EXPECT_NEAR(rms(s.listen(0.2)), kToneRms, kToneRms * 0.03) << "the ad closed";
+}
+
 TEST(AudioPlayback, PositionalSoundFadesWithDistance) {
     AudioScene s;
     ASSERT_TRUE(s.start());
