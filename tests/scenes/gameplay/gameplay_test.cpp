@@ -228,6 +228,45 @@ TEST_F(Gameplay, BackKeyAfterTheFinishDoesNothing) {
     EXPECT_EQ(rb::time().timeScale(), 1);
 }
 
+// While a full-screen ad covers the game, keys reach nothing: a held throttle does not
+// move the car, and escape neither pauses nor resumes. The held key counts again once
+// the ad has closed.
+TEST_F(Gameplay, AFullScreenAdTakesTheKeysFromTheGame) {
+    start(1);
+    h->seconds(1.5);  // settled on its wheels, the interstitial loaded
+    rb::Vec3 at = gm()->car->position();
+    AdsManager::Instance->ShowInterstitialAd();
+    h->frame();
+    ASSERT_TRUE(rb::ui().inputBlocked()) << "no interstitial on screen";
+    h->key(rb::Key::Up, true);
+    h->key(rb::Key::Escape, true);
+    h->frame();
+    h->key(rb::Key::Escape, false);
+    EXPECT_FALSE(rb::input().key(rb::Key::Up));
+    EXPECT_EQ(rb::input().axisRaw("Vertical"), 0);
+    h->until([] { return !rb::ui().inputBlocked(); }, 0.85);
+    EXPECT_TRUE(rb::ui().inputBlocked()) << "the ad closed too early to tell";
+    EXPECT_LT(distance(gm()->car->position(), at), 0.02f);
+    EXPECT_TRUE(h->active("/Canvas/HUD"));  // no pause
+    ASSERT_TRUE(waitInput());
+    h->seconds(2);
+    EXPECT_GT(distance(gm()->car->position(), at), 0.5f);
+    h->key(rb::Key::Up, false);
+
+    // The pause's own interstitial covers the pause panel: escape under it does not resume.
+    h->key(rb::Key::Escape, true);
+    h->frame();
+    h->key(rb::Key::Escape, false);
+    ASSERT_TRUE(h->until([&] { return h->active("/Canvas/level_pause"); }, 1.0));
+    ASSERT_TRUE(rb::ui().inputBlocked()) << "no pause interstitial";
+    h->key(rb::Key::Escape, true);
+    h->frame();
+    h->key(rb::Key::Escape, false);
+    h->frame();
+    EXPECT_TRUE(h->active("/Canvas/level_pause"));
+    EXPECT_EQ(rb::time().timeScale(), 0);
+}
+
 TEST_F(Gameplay, NextAfterTheLastLevelsReturnsToTheMenu) {
     struct Case { int level; const char* scene; int selected; };
     for (Case c : {Case{8, "Gameplay", 9}, Case{9, "MainMenu", 10}}) {
