@@ -348,7 +348,7 @@ void GameManager::OnButtonPress(const std::string& command) {
     };
     for (const Command& c : kCommands) {
         if (c.text != command) continue;
-        if (c.guarded && (SaveData::IsGameCompleted || SaveData::IsGameFailed)) return;
+        if (c.guarded && runEnded()) return;
         (this->*c.run)();
         return;
     }
@@ -418,9 +418,20 @@ void GameManager::LoadScene() {
     }
 }
 
-void GameManager::GamePaused() { invoke<&GameManager::GamePausedScale0>(0.015f); }
+bool GameManager::runEnded() { return SaveData::IsGameCompleted || SaveData::IsGameFailed; }
+
+// A pause asked for just before the run ended is dropped: opened now, at time scale 0,
+// it could never be resumed (Resume is refused after the run), and the result would
+// never come.
+void GameManager::dropPause() { show(HUD, true); }
+
+void GameManager::GamePaused() {
+    if (runEnded()) return dropPause();
+    invoke<&GameManager::GamePausedScale0>(0.015f);
+}
 
 void GameManager::GamePausedScale0() {
+    if (runEnded()) return dropPause();
     show(level_pause, true);
     rb::time().setTimeScale(0);
 }

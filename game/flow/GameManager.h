@@ -122,6 +122,8 @@ private:
     void lightScene();
     void showScheme();
     void resultBanners();
+    static bool runEnded();
+    void dropPause();
     rb::Sequence WinPanelDisplayWait(float time);
     rb::Sequence FailedPanelDisplayWait(float time);
 

@@ -217,6 +217,32 @@ TEST_F(Gameplay, PauseTakesThreeStepsAndRetryFromThePausedStateRunsNormally) {
     EXPECT_FALSE(h->active("/Canvas/level_pause"));
 }
 
+// Escape pressed just before the run ends: the pause it asked for is dropped, the
+// game runs on and the result panel comes with its payout.
+TEST_F(Gameplay, APauseAskedJustBeforeTheRunEndsIsDroppedAndTheResultComes) {
+    struct Case { bool win; const char* panel; };
+    for (Case c : {Case{true, "/Canvas/level_complete"}, Case{false, "/Canvas/level_fail"}}) {
+        SCOPED_TRACE(c.panel);
+        start(1, [] { rb::store().setInt("cash", 100); });
+        h->key(rb::Key::Escape, true);
+        h->frame();
+        h->key(rb::Key::Escape, false);
+        ASSERT_FALSE(h->active("/Canvas/HUD"));  // pausing
+        if (c.win) parkInBay();
+        else damage().impact(60);
+        ASSERT_FALSE(h->active("/Canvas/level_pause")) << "the run ended after the pause opened";
+        h->seconds(0.5);
+        EXPECT_FALSE(h->active("/Canvas/level_pause"));
+        EXPECT_EQ(rb::time().timeScale(), 1);
+        ASSERT_TRUE(h->until([&] { return h->active(c.panel); }, 3));
+        if (c.win) {
+            ASSERT_TRUE(waitCounted());
+            EXPECT_EQ(rb::store().getInt("cash", 0), 100 + 100 + 500);
+        }
+        h.reset();
+    }
+}
+
 TEST_F(Gameplay, BackKeyAfterTheFinishDoesNothing) {
     start(1);
     parkInBay();
