@@ -253,9 +253,11 @@ void GameManager::onFrame() {
     if (in.lastInputWasTouch() || (steeringWheel && steeringWheel->held())) isMobile = true;
     else if (raw != 0 || in.axisRaw("Vertical") != 0 || in.key(rb::Key::Space)) isMobile = false;
 
+    // Once the key is let go the scheme's own value comes back, not the key's last.
     if (raw != 0) isLR = in.axis("Horizontal");
     else if (isSteering && steeringWheel) isLR = steeringWheel->axisValue();
     else if (isTilt) isLR = in.acceleration().x;
+    else isLR = buttonLR_;
     float step = isSteering ? 1.0f : 5.0f * rb::time().deltaTime();
     LR = rb::moveTowards(LR, isLR, step);
 
@@ -302,6 +304,7 @@ void GameManager::Brake(bool held) {
 
 void GameManager::LeftRight(float value) {
     isLR = value;
+    buttonLR_ = value;
     isMobile = true;
 }
 

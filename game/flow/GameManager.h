@@ -139,6 +139,7 @@ private:
     bool isMusic = true;
     bool isSound = true;
     bool night_ = false;
+    float buttonLR_ = 0;          ///< what the left/right buttons last passed
     int runTotal_ = 0;            ///< coins: the run total the win panel shows; Reward2 doubles it
     bool runCredited_ = false;    ///< the win sequence has credited the run total
     bool doublePending_ = false;  ///< Reward2 came before that; paid once it is credited

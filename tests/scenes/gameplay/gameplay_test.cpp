@@ -67,6 +67,28 @@ TEST_F(Gameplay, ButtonSteeringSlewsAtFiveUnitsPerSecondAndTheKeyboardOverridesI
     EXPECT_EQ(gm()->isLR, 0);
 }
 
+// A keyboard tap steers only while the key is down: once it is let go, the active
+// scheme's value comes back, even when the on-screen pedals then take the car.
+TEST_F(Gameplay, AfterAKeyTapSteeringReturnsToTheActiveScheme) {
+    struct Case { int scheme; float expected; };
+    for (Case c : {Case{0, 0.0f}, Case{1, 0.0f}, Case{2, 0.25f}}) {
+        SCOPED_TRACE(c.scheme);
+        start(1, [&] { rb::store().setInt("control", c.scheme); });
+        h->input().setAcceleration({0.25f, 0, -0.97f});
+        h->key(rb::Key::Left, true);
+        h->frame(9);  // 0.3 s
+        EXPECT_LT(gm()->isLR, -0.5f);
+        h->key(rb::Key::Left, false);
+        ASSERT_TRUE(rb::ui().pointerDown(*h->node("/Canvas/HUD/Accelerator")));
+        h->frame(15);
+        EXPECT_TRUE(gm()->isMobile);
+        EXPECT_NEAR(gm()->isLR, c.expected, 1e-4);
+        EXPECT_NEAR(gm()->LR, c.expected, 1e-4);
+        rb::ui().pointerUp(*h->node("/Canvas/HUD/Accelerator"));
+        h.reset();
+    }
+}
+
 TEST_F(Gameplay, PedalsHoldWhilePressedAndGearShowsItsIndicator) {
     start(1);
     rb::Node* gas = h->node("/Canvas/HUD/Accelerator");
