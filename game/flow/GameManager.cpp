@@ -1,5 +1,6 @@
 #include "game/flow/GameManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -314,11 +315,39 @@ void GameManager::Gear() {
     if (gears.size() > 1) show(gears[1], _gear_status);
 }
 
+namespace {
+// Height of the ground under a point, looking down from lookAbove over it and passing
+// through the car's own colliders; false when there is none.
+bool groundBelow(rb::Vec3 at, float lookAbove, const rb::RigidBody* self, float& y) {
+    rb::Vec3 from = at + rb::Vec3{0, lookAbove, 0};
+    float left = lookAbove + 100.0f;
+    for (int i = 0; i < 16 && left > 0; ++i) {
+        rb::RaycastHit hit;
+        if (!rb::physics().raycast(from, {0, -1, 0}, left, hit)) return false;
+        if (!self || hit.body != self) {
+            y = hit.point.y;
+            return true;
+        }
+        float moved = hit.distance + 0.01f;
+        from.y -= moved;
+        left -= moved;
+    }
+    return false;
+}
+}  // namespace
+
 void GameManager::ResetCar() {
     if (!car) return;
     auto* body = car->get<rb::RigidBody>();
     if (body) body->setKinematic(true);
-    rb::Vec3 pos = car->position() + car->up() * 2.0f;
+    // Two units up in the world, not along the car's own up: on its roof that points into
+    // the ground. Never lower than two units over the ground where it stands.
+    rb::Vec3 pos = car->position() + rb::Vec3{0, kResetRise, 0};
+    // Looked for just over the car first (so an overhang above it is not taken for the
+    // ground), then from high up, for a car that has sunk through.
+    float ground = 0;
+    if (groundBelow(car->position(), 10.0f, body, ground) || groundBelow(car->position(), 1000.0f, body, ground))
+        pos.y = std::max(pos.y, ground + kResetRise);
     rb::Quat upright = rb::Quat::euler(0, car->eulerAngles().y, 0);
     if (body) {
         body->setPosition(pos);

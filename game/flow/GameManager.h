@@ -72,6 +72,8 @@ public:
     rb::AudioClip* cashClip = nullptr;
     std::string rateUrl;                      ///< the game's store page, for "rate"
 
+    static constexpr float kResetRise = 2.0f;  ///< ResetCar lifts the car this far
+
     GameManager();
     ~GameManager() override;
 

@@ -108,19 +108,36 @@ TEST_F(Gameplay, PedalsHoldWhilePressedAndGearShowsItsIndicator) {
     EXPECT_TRUE(r.isMobile);
 }
 
-TEST_F(Gameplay, ResetPutsAnOverturnedVehicleUprightTwoUnitsUpItsOldUpFacingTheSameWay) {
-    start(1);
-    h->frame(30);
-    auto* body = gm()->car->get<rb::RigidBody>();
-    body->setRotation(rb::Quat::euler(0, 40, 180));  // on its roof
-    h->frame();
-    rb::Vec3 before = gm()->car->position(), up = gm()->car->up();
-    float heading = gm()->car->eulerAngles().y;
-    gm()->ResetCar();
-    EXPECT_NEAR(distance(gm()->car->position(), before + up * 2.0f), 0, 1e-3);
-    EXPECT_NEAR(rb::dot(gm()->car->up(), rb::Vec3::up()), 1, 1e-4);
-    EXPECT_NEAR(gm()->car->eulerAngles().y, heading, 1e-2);
-    EXPECT_FALSE(body->isKinematic);
+// The HUD's reset: upright, facing the same way, two units higher and never below two
+// units over the ground, and it stays up (a lift along the old up of a car on its roof
+// would put it through the ground).
+TEST_F(Gameplay, ResetPutsAnOverturnedOrSunkVehicleUprightAboveTheGroundFacingTheSameWay) {
+    struct Case { int vehicle; bool sunk; };
+    for (Case c : {Case{0, false}, Case{14, false}, Case{0, true}}) {
+        SCOPED_TRACE(c.vehicle + 100 * c.sunk);
+        start(1, [&] { LaunchOptions::vehicle = c.vehicle; });
+        h->frame(30);
+        rb::Vec3 upright = gm()->car->position();
+        auto* body = gm()->car->get<rb::RigidBody>();
+        body->setRotation(rb::Quat::euler(0, 40, 180));  // on its roof
+        body->setPosition(upright + rb::Vec3{0, c.sunk ? -6.0f : 1.5f, 0});
+        h->frame(45);
+        rb::Vec3 before = gm()->car->position();
+        float heading = gm()->car->eulerAngles().y;
+        ASSERT_TRUE(h->press("/Canvas/HUD/ResetButton"));
+        rb::Vec3 after = gm()->car->position();
+        if (c.sunk) EXPECT_GT(after.y, upright.y + 1.0f);
+        else EXPECT_NEAR(after.y, before.y + 2.0f, 1e-3);
+        EXPECT_NEAR(after.x, before.x, 1e-3);
+        EXPECT_NEAR(after.z, before.z, 1e-3);
+        EXPECT_NEAR(rb::dot(gm()->car->up(), rb::Vec3::up()), 1, 1e-4);
+        EXPECT_NEAR(gm()->car->eulerAngles().y, heading, 1e-2);
+        EXPECT_FALSE(body->isKinematic);
+        h->seconds(2);  // back on its wheels
+        EXPECT_NEAR(gm()->car->position().y, upright.y, 0.3f);
+        EXPECT_GT(rb::dot(gm()->car->up(), rb::Vec3::up()), 0.9f);
+        h.reset();
+    }
 }
 
 // ---- damage ----
