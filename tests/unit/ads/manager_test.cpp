@@ -139,6 +139,40 @@ TEST(AdsManager, NoRewardedVideoAnywhereShowsTheNoticeAndPaysNothing) {
     EXPECT_EQ(SaveData::CASH(), cash);
     EXPECT_EQ(r.menu().levelRewards, 0);
     EXPECT_FALSE(r.ads().showing().active);
+    // The next request starts without the last one's notice, and looks again.
+    r.mgr().ShowRewardedVideo(2);
+    r.h->frame();
+    EXPECT_TRUE(r.panelShown());
+    EXPECT_FALSE(r.noticeShown());
+    r.h->seconds(1.05);
+    EXPECT_TRUE(r.noticeShown());
+}
+
+// A rewarded load that fails while no one asked leaves no notice behind: the next
+// request looks first, and its video plays and pays.
+TEST(AdsManager, TheNoVideoNoticeComesOnlyFromARequestThatFindsNoVideo) {
+    AdsRun r([](rb::AdsConfig& c) {
+        for (auto& p : c.video.placements)
+            if (p.name == "rewardedVideo") p.ad.fill = 0;
+    });
+    r.settle();
+    r.toScene(1);
+    const int cash = SaveData::CASH();
+    r.mgr().LoadAd("rewardedVideo");  // fails with the panel hidden
+    r.h->seconds(0.5);
+    EXPECT_FALSE(r.noticeShown());
+    r.mgr().ShowRewardedVideo(2);
+    r.h->frame();
+    EXPECT_TRUE(r.panelShown());
+    EXPECT_FALSE(r.noticeShown());
+    r.h->seconds(1.05);
+    ASSERT_TRUE(r.ads().showing().active);
+    EXPECT_EQ(r.ads().showing().network, rb::AdsSystem::Network::Primary);
+    EXPECT_FALSE(r.noticeShown());
+    ASSERT_TRUE(r.untilClosed());
+    r.h->seconds(0.5);
+    EXPECT_EQ(SaveData::CASH() - cash, 250);
+
 }
 
 TEST(AdsManager, MenuPaysByRewardCode) {
