@@ -4,6 +4,7 @@
 
 #include "game/ads/RewardSink.h"
 #include "game/flow/SaveData.h"
+#include "game/rewards/RewardPay.h"
 #include "platform/analytics.h"
 
 namespace {
@@ -266,7 +267,7 @@ void AdsManager::GetReward() {
             if (MenuRewardSink* menu = MenuRewardSink::current()) menu->LevelReward();
             else rb::logWarn(kArea, "level reward paid with no menu controller live");
         } else {
-            SaveData::CASH(SaveData::CASH() + kMenuCoinReward);
+            rewards::payCoins(kMenuCoinReward);
         }
     } else if (GameplayRewardSink* game = GameplayRewardSink::current()) {
         if (SaveData::IsGameCompleted) game->Reward2();

@@ -11,6 +11,7 @@
 #include "game/flow/NumberFormat.h"
 #include "game/flow/PanelPop.h"
 #include "game/flow/SaveData.h"
+#include "game/rewards/RewardPay.h"
 #include "game/menu/MainMenu.h"
 #include "game/vehicle/CarController.h"
 #include "game/vehicle/CarDamage.h"
@@ -582,7 +583,7 @@ rb::Sequence GameManager::WinPanelDisplayWait(float time) {
     int total = static_cast<int>(damage_bonus) + _level_complete_bonus;
     runTotal_ = total;
     if (TotalCurrentCoins) TotalCurrentCoins->text.assign(buf, formatPlain(total, buf, sizeof buf));
-    SaveData::CASH(SaveData::CASH() + total);
+    rewards::payCoins(total);
     if (DamageCoinText) DamageCoinText->text = target;
     if (TotalMainCoinText) TotalMainCoinText->text.assign(buf, formatGrouped(SaveData::CASH(), buf, sizeof buf));
     sendLevelEvent("level_complete");
@@ -614,10 +615,10 @@ void GameManager::Reward2() {
         return;
     }
     // From the run total itself: a label is for the player, and may be missing or styled.
-    int t = 2 * runTotal_;
+    int t = rewards::addCoins(runTotal_, runTotal_);
     runTotal_ = t;
     char buf[48];
     if (TotalCurrentCoins) TotalCurrentCoins->text.assign(buf, formatPlain(t, buf, sizeof buf));
-    SaveData::CASH(SaveData::CASH() + t);
+    rewards::payCoins(t);
     if (TotalMainCoinText) TotalMainCoinText->text.assign(buf, formatPlain(SaveData::CASH(), buf, sizeof buf));
 }

@@ -165,7 +165,7 @@ void MainMenu::BUY() {
         setActive(NotEnoughCoinsPanel, true);
         return;
     }
-    SaveData::CASH(cash - price);
+    SaveData::CASH(rewards::addCoins(cash, -price));
     setActive(vehicle_lock_Panel, false);
     setActive(vehicle_unlock_Panel, true);
     SaveData::Vehicle_Selected(i);

@@ -3,6 +3,7 @@
 // videos and the rate prompt.
 #include "tests/scenes/gameplay/gameplay_fixture.h"
 
+#include <climits>
 #include <cmath>
 
 #include "game/vehicle/CarController.h"
@@ -453,6 +454,24 @@ TEST_F(Gameplay, ADoubleRewardPaidDuringTheCountUpDoublesTheCreditedTotal) {
     EXPECT_EQ(text(gm()->TotalMainCoinText), "3250");
     h->seconds(1);
     EXPECT_EQ(rb::store().getInt("cash", 0), 3250);  // paid once
+}
+
+// The win credit and the double reward near the top of the balance hold there.
+TEST_F(Gameplay, CoinCreditsHoldAtTheLargestBalanceInsteadOfWrapping) {
+    start(4, [] {
+        rb::store().setInt("LevelsUnlocked", 3);
+        rb::store().setInt("cash", INT_MAX - 100);
+    });
+    h->frame();
+    CarDamage::carDamage = 30;
+    parkInBay();
+    ASSERT_TRUE(waitCounted());
+    EXPECT_EQ(text(gm()->TotalCurrentCoins), "750");
+    EXPECT_EQ(rb::store().getInt("cash", 0), INT_MAX);
+    gm()->Reward2();
+    EXPECT_EQ(text(gm()->TotalCurrentCoins), "1500");
+    EXPECT_EQ(rb::store().getInt("cash", 0), INT_MAX);
+    EXPECT_EQ(text(gm()->TotalMainCoinText), std::to_string(INT_MAX));
 }
 
 TEST_F(Gameplay, ReplayPaysTwentyFiveAndTheLastLayoutPaysItsFullRewardWithoutRaisingProgress) {

@@ -1,6 +1,8 @@
 // The ad manager, driven through both simulated networks on the fixture scenes.
 #include "tests/unit/ads/ads_fixture.h"
 
+#include <climits>
+
 using adstest::AdsRun;
 using rb::AdFormat;
 using rb::AdPosition;
@@ -181,6 +183,7 @@ TEST(AdsManager, MenuPaysByRewardCode) {
         int levelRewards;
         int coins;
         bool videoNetwork;  // served by the video network instead of the primary one
+        int balance = 0;
     };
     const Case cases[] = {
         {1, 1, 0, false},   // plays the chosen level once
@@ -188,12 +191,14 @@ TEST(AdsManager, MenuPaysByRewardCode) {
         {2, 0, 250, false},
         {1, 1, 0, true},
         {7, 0, 250, true},
+        {2, 0, 100, false, INT_MAX - 100},  // held at the largest balance, not wrapped to a debt
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("code " + std::to_string(c.code) + (c.videoNetwork ? " (video network)" : ""));
         AdsRun r(c.videoNetwork ? noPrimaryRewarded : nullptr);
         r.settle();
         r.toScene(1);
+        SaveData::CASH(c.balance);
         const int cash = SaveData::CASH();
         r.mgr().ShowRewardedVideo(c.code);
         r.h->seconds(1.05);
