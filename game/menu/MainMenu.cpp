@@ -25,11 +25,8 @@ bool parseIndex(std::string_view s, int& out) {
     return ec == std::errc() && end == s.data() + s.size();
 }
 
-// Links come from scene data; only web pages are handed to the system opener.
-void openWebLink(std::string_view url) {
-    if (url.starts_with("https://") || url.starts_with("http://")) rb::app().openUrl(url);
-    else rb::logWarn("menu", std::string("link is not a web page, not opened: ") + std::string(url));
-}
+// Links come from scene data; the opener takes web pages only (rb::isWebLink).
+void openWebLink(std::string_view url) { rb::app().openUrl(url); }
 
 }  // namespace
 

@@ -507,6 +507,36 @@ TEST_F(Gameplay, TheRatePromptHoldsTheLevelCountOnLevelTen) {
     EXPECT_EQ(text(gm()->LevelCompleteCoinText), "1,000");
 }
 
+// "rate" opens the scene's link only when it is a web page, the same rule as every link.
+TEST_F(Gameplay, TheRateCommandOpensOnlyWebLinks) {
+    struct Case { const char* url; bool opens; };
+    const Case cases[] = {
+        {"https://play.example/store/apps/details?id=rb", true},
+        {"http://play.example/rb", true},
+        {"HTTPS://play.example/rb", true},
+        {"javascript:alert(1)", false},
+        {"file:///etc/passwd", false},
+        {"intent://rb#Intent;end", false},
+        {"/etc/passwd", false},
+        {" https://play.example/rb", false},
+        {"https://play.example/r b", false},
+        {"https://play.example/rb\n--help", false},
+        {"https://", false},
+        {"ftp://play.example/rb", false},
+    };
+    start(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        rb::store().setInt("rate", 0);
+        const std::size_t before = h->engine().openedUrls.size();
+        gm()->rateUrl = c.url;
+        gm()->OnButtonPress("rate");
+        ASSERT_EQ(h->engine().openedUrls.size(), before + c.opens);
+        if (c.opens) EXPECT_EQ(h->engine().openedUrls.back(), c.url);
+        EXPECT_EQ(rb::store().getInt("rate", 0), 1);
+    }
+}
+
 TEST_F(Gameplay, SkippingAFailedRewardLevelByVideoRecordsItAndReturnsToTheMenu) {
     start(3, [] { rb::store().setInt("LevelsUnlocked", 1); });
     MainMenu::isLevelReward = true;
