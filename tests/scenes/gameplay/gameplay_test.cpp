@@ -234,17 +234,37 @@ TEST_F(Gameplay, LeavingWithinTheCaptionDropsThePendingEndStep) {
 
 // ---- pause and scene commands ----
 
-TEST_F(Gameplay, PauseTakesThreeStepsAndRetryFromThePausedStateRunsNormally) {
+// The pause panel opens 0.25 + 0.015 s after escape; Resume brings the game back to
+// speed, and a pause from there can be retried.
+TEST_F(Gameplay, PauseTakesThreeStepsResumeRunsOnAndRetryFromThePausedStateRunsNormally) {
     start(2);
-    h->key(rb::Key::Escape, true);
-    h->frame();
-    h->key(rb::Key::Escape, false);
+    auto pauseByKey = [&] {
+        h->key(rb::Key::Escape, true);
+        h->frame();
+        h->key(rb::Key::Escape, false);
+    };
+    pauseByKey();
+    const double pressed = rb::time().unscaledTime();
     EXPECT_FALSE(h->active("/Canvas/HUD"));
     EXPECT_FALSE(h->active("/Canvas/level_pause"));
     EXPECT_EQ(rb::time().timeScale(), 1);
     ASSERT_TRUE(h->until([&] { return h->active("/Canvas/level_pause"); }, 1.0));
+    // Each step lands on a frame: at most a frame late each.
+    EXPECT_GE(rb::time().unscaledTime() - pressed, 0.265 - 1e-6);
+    EXPECT_LE(rb::time().unscaledTime() - pressed, 0.265 + 2 * frameDt + 1e-6);
     EXPECT_EQ(rb::time().timeScale(), 0);
     ASSERT_TRUE(waitInput());  // the pause interstitial
+    ASSERT_TRUE(h->press("/Canvas/level_pause/Resume"));
+    EXPECT_EQ(rb::time().timeScale(), 1);
+    EXPECT_FALSE(h->active("/Canvas/level_pause"));
+    EXPECT_TRUE(h->active("/Canvas/HUD"));
+    double resumed = rb::time().time();
+    h->frame(15);
+    EXPECT_NEAR(rb::time().time() - resumed, 15 * frameDt, 1e-6);
+
+    pauseByKey();
+    ASSERT_TRUE(h->until([&] { return h->active("/Canvas/level_pause"); }, 1.0));
+    ASSERT_TRUE(waitInput());
     ASSERT_TRUE(h->press("/Canvas/level_pause/Retry"));
     h->frame(2);
     ASSERT_NE(gm(), nullptr);
@@ -476,7 +496,7 @@ TEST_F(Gameplay, CoinCreditsHoldAtTheLargestBalanceInsteadOfWrapping) {
 
 TEST_F(Gameplay, ReplayPaysTwentyFiveAndTheLastLayoutPaysItsFullRewardWithoutRaisingProgress) {
     struct Case { int level; int unlocked; int reward; int unlockedAfter; };
-    for (Case c : {Case{4, 6, 25, 6}, Case{10, 9, 1000, 9}}) {
+    for (Case c : {Case{4, 6, 25, 6}, Case{6, 6, 25, 6}, Case{10, 9, 1000, 9}}) {
         SCOPED_TRACE(c.level);
         start(c.level, [&] {
             rb::store().setInt("LevelsUnlocked", c.unlocked);
@@ -487,6 +507,19 @@ TEST_F(Gameplay, ReplayPaysTwentyFiveAndTheLastLayoutPaysItsFullRewardWithoutRai
         EXPECT_EQ(text(gm()->LevelCompleteCoinText), grouped(c.reward));
         EXPECT_EQ(text(gm()->TotalCurrentCoins), std::to_string(c.reward + 500));
         EXPECT_EQ(rb::store().getInt("LevelsUnlocked", 0), c.unlockedAfter);
+        h.reset();
+    }
+}
+
+// The prompt comes with the win of every fifth level until the player has rated.
+TEST_F(Gameplay, TheRatePromptComesOnEveryFifthLevelUntilRated) {
+    struct Case { int level; int rated; bool prompt; };
+    for (Case c : {Case{5, 0, true}, Case{4, 0, false}, Case{6, 0, false}, Case{5, 1, false}}) {
+        SCOPED_TRACE(c.level * 10 + c.rated);
+        start(c.level, [&] { rb::store().setInt("rate", c.rated); });
+        parkInBay();
+        ASSERT_TRUE(h->until([&] { return h->active("/Canvas/level_complete"); }, 1.5));
+        EXPECT_EQ(h->active("/Canvas/rateUsPanel"), c.prompt);
         h.reset();
     }
 }
