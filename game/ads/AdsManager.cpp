@@ -4,6 +4,7 @@
 
 #include "game/ads/RewardSink.h"
 #include "game/flow/SaveData.h"
+#include "game/rewards/RewardPay.h"
 #include "platform/analytics.h"
 
 namespace {
@@ -155,8 +156,9 @@ void AdsManager::OnVideoAdFailed(std::string_view placement) {
     if (placement == _placementID) {
         _showAd = false;
     } else {
+        // No notice here: the panel may be hidden, and a notice switched on now would
+        // greet the next request before it has looked for a video. ShowREWARD tells.
         _showAdReward = false;
-        ShowNoVideoNotice();
     }
 }
 
@@ -240,6 +242,7 @@ void AdsManager::ShowRewardedVideo(int code) {
         }
     }
     SetRewardPanel(true);
+    SetNoVideoNotice(false);  // each request starts without the last one's notice
     invoke<&AdsManager::ShowREWARD>(1.0f);
 }
 
@@ -253,7 +256,7 @@ void AdsManager::ShowREWARD() {
         rb::videoAds().show(kRewardedPlacement, this);
         SetRewardPanel(false);
     } else {
-        ShowNoVideoNotice();
+        SetNoVideoNotice(true);
     }
 }
 
@@ -264,7 +267,7 @@ void AdsManager::GetReward() {
             if (MenuRewardSink* menu = MenuRewardSink::current()) menu->LevelReward();
             else rb::logWarn(kArea, "level reward paid with no menu controller live");
         } else {
-            SaveData::CASH(SaveData::CASH() + kMenuCoinReward);
+            rewards::payCoins(kMenuCoinReward);
         }
     } else if (GameplayRewardSink* game = GameplayRewardSink::current()) {
         if (SaveData::IsGameCompleted) game->Reward2();
@@ -307,9 +310,9 @@ void AdsManager::SetRewardPanel(bool on) const {
     if (rb::Node* p = RewardPanel()) p->setActive(on);
 }
 
-void AdsManager::ShowNoVideoNotice() const {
+void AdsManager::SetNoVideoNotice(bool on) const {
     if (rb::Node* p = RewardPanel())
-        if (rb::Node* notice = p->child(1)) notice->setActive(true);
+        if (rb::Node* notice = p->child(1)) notice->setActive(on);
 }
 
 void AdsManager::describe(rb::TypeBuilder<AdsManager>& t) {

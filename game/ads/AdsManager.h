@@ -106,5 +106,5 @@ private:
     void OnVideoAdFailed(std::string_view placement);
     rb::Node* RewardPanel() const;
     void SetRewardPanel(bool on) const;
-    void ShowNoVideoNotice() const;
+    void SetNoVideoNotice(bool on) const;
 };

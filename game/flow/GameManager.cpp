@@ -1,5 +1,6 @@
 #include "game/flow/GameManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 #include "game/flow/NumberFormat.h"
 #include "game/flow/PanelPop.h"
 #include "game/flow/SaveData.h"
+#include "game/rewards/RewardPay.h"
 #include "game/menu/MainMenu.h"
 #include "game/vehicle/CarController.h"
 #include "game/vehicle/CarDamage.h"
@@ -257,9 +259,11 @@ void GameManager::onFrame() {
     if (in.lastInputWasTouch() || (steeringWheel && steeringWheel->held())) isMobile = true;
     else if (raw != 0 || in.axisRaw("Vertical") != 0 || in.key(rb::Key::Space)) isMobile = false;
 
+    // Once the key is let go the scheme's own value comes back, not the key's last.
     if (raw != 0) isLR = in.axis("Horizontal");
     else if (isSteering && steeringWheel) isLR = steeringWheel->axisValue();
     else if (isTilt) isLR = in.acceleration().x;
+    else isLR = buttonLR_;
     float step = isSteering ? 1.0f : 5.0f * rb::time().deltaTime();
     LR = rb::moveTowards(LR, isLR, step);
 
@@ -306,6 +310,7 @@ void GameManager::Brake(bool held) {
 
 void GameManager::LeftRight(float value) {
     isLR = value;
+    buttonLR_ = value;
     isMobile = true;
 }
 
@@ -315,11 +320,39 @@ void GameManager::Gear() {
     if (gears.size() > 1) show(gears[1], _gear_status);
 }
 
+namespace {
+// Height of the ground under a point, looking down from lookAbove over it and passing
+// through the car's own colliders; false when there is none.
+bool groundBelow(rb::Vec3 at, float lookAbove, const rb::RigidBody* self, float& y) {
+    rb::Vec3 from = at + rb::Vec3{0, lookAbove, 0};
+    float left = lookAbove + 100.0f;
+    for (int i = 0; i < 16 && left > 0; ++i) {
+        rb::RaycastHit hit;
+        if (!rb::physics().raycast(from, {0, -1, 0}, left, hit)) return false;
+        if (!self || hit.body != self) {
+            y = hit.point.y;
+            return true;
+        }
+        float moved = hit.distance + 0.01f;
+        from.y -= moved;
+        left -= moved;
+    }
+    return false;
+}
+}  // namespace
+
 void GameManager::ResetCar() {
     if (!car) return;
     auto* body = car->get<rb::RigidBody>();
     if (body) body->setKinematic(true);
-    rb::Vec3 pos = car->position() + car->up() * 2.0f;
+    // Two units up in the world, not along the car's own up: on its roof that points into
+    // the ground. Never lower than two units over the ground where it stands.
+    rb::Vec3 pos = car->position() + rb::Vec3{0, kResetRise, 0};
+    // Looked for just over the car first (so an overhang above it is not taken for the
+    // ground), then from high up, for a car that has sunk through.
+    float ground = 0;
+    if (groundBelow(car->position(), 10.0f, body, ground) || groundBelow(car->position(), 1000.0f, body, ground))
+        pos.y = std::max(pos.y, ground + kResetRise);
     rb::Quat upright = rb::Quat::euler(0, car->eulerAngles().y, 0);
     if (body) {
         body->setPosition(pos);
@@ -352,7 +385,7 @@ void GameManager::OnButtonPress(const std::string& command) {
     };
     for (const Command& c : kCommands) {
         if (c.text != command) continue;
-        if (c.guarded && (SaveData::IsGameCompleted || SaveData::IsGameFailed)) return;
+        if (c.guarded && runEnded()) return;
         (this->*c.run)();
         return;
     }
@@ -423,9 +456,20 @@ void GameManager::LoadScene() {
     }
 }
 
-void GameManager::GamePaused() { invoke<&GameManager::GamePausedScale0>(0.015f); }
+bool GameManager::runEnded() { return SaveData::IsGameCompleted || SaveData::IsGameFailed; }
+
+// A pause asked for just before the run ended is dropped: opened now, at time scale 0,
+// it could never be resumed (Resume is refused after the run), and the result would
+// never come.
+void GameManager::dropPause() { show(HUD, true); }
+
+void GameManager::GamePaused() {
+    if (runEnded()) return dropPause();
+    invoke<&GameManager::GamePausedScale0>(0.015f);
+}
 
 void GameManager::GamePausedScale0() {
+    if (runEnded()) return dropPause();
     show(level_pause, true);
     rb::time().setTimeScale(0);
 }
@@ -544,7 +588,7 @@ rb::Sequence GameManager::WinPanelDisplayWait(float time) {
     int total = static_cast<int>(damage_bonus) + _level_complete_bonus;
     runTotal_ = total;
     if (TotalCurrentCoins) TotalCurrentCoins->text.assign(buf, formatPlain(total, buf, sizeof buf));
-    SaveData::CASH(SaveData::CASH() + total);
+    rewards::payCoins(total);
     if (DamageCoinText) DamageCoinText->text = target;
     if (TotalMainCoinText) TotalMainCoinText->text.assign(buf, formatGrouped(SaveData::CASH(), buf, sizeof buf));
     sendLevelEvent("level_complete");
@@ -576,10 +620,10 @@ void GameManager::Reward2() {
         return;
     }
     // From the run total itself: a label is for the player, and may be missing or styled.
-    int t = 2 * runTotal_;
+    int t = rewards::addCoins(runTotal_, runTotal_);
     runTotal_ = t;
     char buf[48];
     if (TotalCurrentCoins) TotalCurrentCoins->text.assign(buf, formatPlain(t, buf, sizeof buf));
-    SaveData::CASH(SaveData::CASH() + t);
+    rewards::payCoins(t);
     if (TotalMainCoinText) TotalMainCoinText->text.assign(buf, formatPlain(SaveData::CASH(), buf, sizeof buf));
 }

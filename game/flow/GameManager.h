@@ -73,6 +73,8 @@ public:
     rb::AudioClip* cashClip = nullptr;
     std::string rateUrl;                      ///< the game's store page, for "rate"
 
+    static constexpr float kResetRise = 2.0f;  ///< ResetCar lifts the car this far
+
     GameManager();
     ~GameManager() override;
 
@@ -123,6 +125,8 @@ private:
     void lightScene();
     void showScheme();
     void resultBanners();
+    static bool runEnded();
+    void dropPause();
     rb::Sequence WinPanelDisplayWait(float time);
     rb::Sequence FailedPanelDisplayWait(float time);
 
@@ -138,6 +142,7 @@ private:
     bool isMusic = true;
     bool isSound = true;
     bool night_ = false;
+    float buttonLR_ = 0;          ///< what the left/right buttons last passed
     int runTotal_ = 0;            ///< coins: the run total the win panel shows; Reward2 doubles it
     bool runCredited_ = false;    ///< the win sequence has credited the run total
     bool doublePending_ = false;  ///< Reward2 came before that; paid once it is credited

@@ -26,11 +26,8 @@ bool parseIndex(std::string_view s, int& out) {
     return ec == std::errc() && end == s.data() + s.size();
 }
 
-// Links come from scene data; only web pages are handed to the system opener.
-void openWebLink(std::string_view url) {
-    if (url.starts_with("https://") || url.starts_with("http://")) rb::app().openUrl(url);
-    else rb::logWarn("menu", std::string("link is not a web page, not opened: ") + std::string(url));
-}
+// Links come from scene data; the opener takes web pages only (rb::isWebLink).
+void openWebLink(std::string_view url) { rb::app().openUrl(url); }
 
 }  // namespace
 
@@ -166,7 +163,7 @@ void MainMenu::BUY() {
         setActive(NotEnoughCoinsPanel, true);
         return;
     }
-    SaveData::CASH(cash - price);
+    SaveData::CASH(rewards::addCoins(cash, -price));
     setActive(vehicle_lock_Panel, false);
     setActive(vehicle_unlock_Panel, true);
     SaveData::Vehicle_Selected(i);

@@ -19,9 +19,7 @@ void InHouse_Ads::ChangeAD() {
 void InHouse_Ads::OnAdClick() {
     if (index < 0 || static_cast<std::size_t>(index) >= AdsURL.size()) return;
     const std::string& url = AdsURL[static_cast<std::size_t>(index)];
-    // Links are scene data; only web pages go to the system opener.
-    if (url.starts_with("https://") || url.starts_with("http://")) rb::app().openUrl(url);
-    else rb::logWarn("promo", "link is not a web page, not opened: " + url);
+    rb::app().openUrl(url);  // scene data: the opener takes web pages only
 }
 
 void InHouse_Ads::describe(rb::TypeBuilder<InHouse_Ads>& t) {

@@ -1,7 +1,8 @@
 #pragma once
-// Coin payouts of the rewards. A payout that is guarded by a flag writes the flag and the
-// coins in one store transaction, so a process killed in between can neither pay twice
-// nor mark a reward paid that never arrived.
+// Every change of the coin balance goes through here, so none can wrap a balance near the
+// top round to a debt. A payout that is guarded by a flag writes the flag and the coins in
+// one store transaction, so a process killed in between can neither pay twice nor mark a
+// reward paid that never arrived.
 #include <functional>
 #include <string_view>
 

@@ -8,6 +8,25 @@ namespace rb {
 
 enum class LogLevel { Debug, Info, Warn, Error };
 
+// The one rule for links handed to the system: a web page, "http://" or "https://" (the
+// scheme in any case) followed by an address, with no space or control character in it.
+// Anything else (javascript:, file:, intent:, a bare path) is refused by App::openUrl.
+inline bool isWebLink(std::string_view url) {
+    auto schemeIs = [&](std::string_view s) {
+        if (url.size() <= s.size()) return false;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            char c = url[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c != s[i]) return false;
+        }
+        return true;
+    };
+    if (!schemeIs("http://") && !schemeIs("https://")) return false;
+    for (char c : url)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
+    return true;
+}
+
 // One logger for the whole program. Debug lines are off unless enabled (--log-level).
 void logLine(LogLevel level, std::string_view area, std::string_view text);
 inline void logDebug(std::string_view area, std::string_view t) { logLine(LogLevel::Debug, area, t); }
@@ -21,7 +40,8 @@ public:
     // Ends the program after the current frame.
     virtual void quit() = 0;
     virtual bool quitting() const = 0;
-    // Opens a link in the system's browser; headless runs only record it.
+    // Opens a web link (isWebLink) in the system's browser; headless runs only record
+    // it. Any other link is logged and dropped.
     virtual void openUrl(std::string_view url) = 0;
     virtual const std::string& dataDir() const = 0;
     virtual const std::string& contentDir() const = 0;

@@ -80,6 +80,10 @@ const std::string& Engine::activeName() const {
 }
 
 void Engine::openUrl(std::string_view url) {
+    if (!isWebLink(url)) {
+        logWarn("links", "not a web link, not opened: " + std::string(url));
+        return;
+    }
     openedUrls.emplace_back(url);
     logInfo("links", std::string("open ") + std::string(url));
     if (urlOpener) urlOpener(url);

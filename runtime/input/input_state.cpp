@@ -109,12 +109,14 @@ void InputState::focusChanged(bool focused) {
 }
 
 float InputState::axis(std::string_view name) const {
+    if (hidden_) return 0;
     if (name == "Horizontal") return horizontal_.smooth;
     if (name == "Vertical") return vertical_.smooth;
     return 0;
 }
 
 float InputState::axisRaw(std::string_view name) const {
+    if (hidden_) return 0;
     if (name == "Horizontal") return horizontal_.raw;
     if (name == "Vertical") return vertical_.raw;
     return 0;

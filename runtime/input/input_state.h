@@ -21,8 +21,11 @@ public:
     void setAxisOverride(std::string_view name, float v);
     void setAcceleration(Vec3 a) { accel_ = a; }
     void setTouches(const std::vector<Touch>& t) { touches_ = t; }
-    // A full-screen overlay has the pointer: the game sees no touches meanwhile.
-    void setTouchesHidden(bool h) { touchesHidden_ = h; }
+    // A full-screen overlay (an ad, the share sheet) has the input: meanwhile the game
+    // sees no keys, axes, touches or tilt. Devices keep feeding, so a key held through
+    // the overlay reads as held once it closes.
+    void setHidden(bool h) { hidden_ = h; }
+    bool hidden() const { return hidden_; }
     int rawTouchCount() const { return static_cast<int>(touches_.size()); }
     Touch rawTouch(int i) const { return i >= 0 && i < rawTouchCount() ? touches_[static_cast<std::size_t>(i)] : Touch{}; }
     void setLastInputTouch(bool t) { lastTouch_ = t; }
@@ -30,12 +33,12 @@ public:
     // Input
     float axis(std::string_view name) const override;
     float axisRaw(std::string_view name) const override;
-    bool key(Key k) const override { return held_[idx(k)]; }
-    bool keyDown(Key k) const override { return down_[idx(k)]; }
-    bool keyUp(Key k) const override { return up_[idx(k)]; }
-    int touchCount() const override { return touchesHidden_ ? 0 : rawTouchCount(); }
+    bool key(Key k) const override { return !hidden_ && held_[idx(k)]; }
+    bool keyDown(Key k) const override { return !hidden_ && down_[idx(k)]; }
+    bool keyUp(Key k) const override { return !hidden_ && up_[idx(k)]; }
+    int touchCount() const override { return hidden_ ? 0 : rawTouchCount(); }
     Touch touch(int i) const override { return i >= 0 && i < touchCount() ? touches_[static_cast<std::size_t>(i)] : Touch{}; }
-    Vec3 acceleration() const override { return accel_; }
+    Vec3 acceleration() const override { return hidden_ ? kLevel : accel_; }
     bool lastInputWasTouch() const override { return lastTouch_; }
 
     void readInput() override;
@@ -55,10 +58,11 @@ private:
     static constexpr std::size_t kKeys = static_cast<std::size_t>(Key::Count);
     std::array<bool, kKeys> held_{}, down_{}, up_{}, pressedSince_{}, releasedSince_{};
     Axis horizontal_, vertical_;
-    Vec3 accel_{0, 0, -1};
+    static constexpr Vec3 kLevel{0, 0, -1};  // lying face up
+    Vec3 accel_ = kLevel;
     std::vector<Touch> touches_;
     bool lastTouch_ = false;
-    bool touchesHidden_ = false;
+    bool hidden_ = false;
 };
 
 }  // namespace rb

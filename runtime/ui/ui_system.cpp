@@ -136,6 +136,8 @@ void UiSystem::setInputBlocker(const void* owner, std::function<void(const Touch
     releaseAll();
     blockerOwner_ = owner;
     blocker_ = std::move(onTouch);
+    // At once, not at the next input read: the rest of this frame is under the overlay.
+    if (InputState* in = inputState()) in->setHidden(true);
 }
 
 void UiSystem::clearInputBlocker(const void* owner) {
@@ -360,7 +362,7 @@ void UiSystem::readInput() {
     InputState* in = inputState();
     layoutNow();
     if (!in) return;
-    in->setTouchesHidden(inputBlocked());
+    in->setHidden(inputBlocked());
     for (int i = 0; i < in->rawTouchCount(); ++i) {
         Touch t = in->rawTouch(i);
         if (inputBlocked()) {

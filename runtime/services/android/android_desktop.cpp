@@ -87,7 +87,7 @@ AndroidConfig parseAndroidConfig(const std::string& text, const std::string& fil
             fail(at + "/packageName", "a package needs a name");
             ok = false;
         }
-        if (!app.webShare.empty() && !app.webShare.starts_with("https://") && !app.webShare.starts_with("http://")) {
+        if (!app.webShare.empty() && !isWebLink(app.webShare)) {
             fail(at + "/webShare", "expected an http or https link");
             ok = false;
         }
@@ -195,7 +195,7 @@ bool AndroidDesktop::act(Action a, std::string& why) {
             std::string url = app->webShare;
             const std::size_t at = url.find("{text}");
             if (at != std::string::npos) url.replace(at, 6, urlEncode(text));
-            if (!url.starts_with("https://") && !url.starts_with("http://")) {
+            if (!isWebLink(url)) {
                 why = "the web share link is not http or https";
                 return false;
             }

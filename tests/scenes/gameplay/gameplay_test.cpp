@@ -3,6 +3,7 @@
 // videos and the rate prompt.
 #include "tests/scenes/gameplay/gameplay_fixture.h"
 
+#include <climits>
 #include <cmath>
 
 #include "game/vehicle/CarController.h"
@@ -67,6 +68,28 @@ TEST_F(Gameplay, ButtonSteeringSlewsAtFiveUnitsPerSecondAndTheKeyboardOverridesI
     EXPECT_EQ(gm()->isLR, 0);
 }
 
+// A keyboard tap steers only while the key is down: once it is let go, the active
+// scheme's value comes back, even when the on-screen pedals then take the car.
+TEST_F(Gameplay, AfterAKeyTapSteeringReturnsToTheActiveScheme) {
+    struct Case { int scheme; float expected; };
+    for (Case c : {Case{0, 0.0f}, Case{1, 0.0f}, Case{2, 0.25f}}) {
+        SCOPED_TRACE(c.scheme);
+        start(1, [&] { rb::store().setInt("control", c.scheme); });
+        h->input().setAcceleration({0.25f, 0, -0.97f});
+        h->key(rb::Key::Left, true);
+        h->frame(9);  // 0.3 s
+        EXPECT_LT(gm()->isLR, -0.5f);
+        h->key(rb::Key::Left, false);
+        ASSERT_TRUE(rb::ui().pointerDown(*h->node("/Canvas/HUD/Accelerator")));
+        h->frame(15);
+        EXPECT_TRUE(gm()->isMobile);
+        EXPECT_NEAR(gm()->isLR, c.expected, 1e-4);
+        EXPECT_NEAR(gm()->LR, c.expected, 1e-4);
+        rb::ui().pointerUp(*h->node("/Canvas/HUD/Accelerator"));
+        h.reset();
+    }
+}
+
 TEST_F(Gameplay, PedalsHoldWhilePressedAndGearShowsItsIndicator) {
     start(1);
     rb::Node* gas = h->node("/Canvas/HUD/Accelerator");
@@ -86,19 +109,37 @@ TEST_F(Gameplay, PedalsHoldWhilePressedAndGearShowsItsIndicator) {
     EXPECT_TRUE(r.isMobile);
 }
 
-TEST_F(Gameplay, ResetPutsAnOverturnedVehicleUprightTwoUnitsUpItsOldUpFacingTheSameWay) {
-    start(1);
-    h->frame(30);
-    auto* body = gm()->car->get<rb::RigidBody>();
-    body->setRotation(rb::Quat::euler(0, 40, 180));  // on its roof
-    h->frame();
-    rb::Vec3 before = gm()->car->position(), up = gm()->car->up();
-    float heading = gm()->car->eulerAngles().y;
-    gm()->ResetCar();
-    EXPECT_NEAR(distance(gm()->car->position(), before + up * 2.0f), 0, 1e-3);
-    EXPECT_NEAR(rb::dot(gm()->car->up(), rb::Vec3::up()), 1, 1e-4);
-    EXPECT_NEAR(gm()->car->eulerAngles().y, heading, 1e-2);
-    EXPECT_FALSE(body->isKinematic);
+// The HUD's reset: upright, facing the same way, two units higher and never below two
+// units over the ground, and it stays up (a lift along the old up of a car on its roof
+// would put it through the ground).
+TEST_F(Gameplay, ResetPutsAnOverturnedOrSunkVehicleUprightAboveTheGroundFacingTheSameWay) {
+    struct Case { int vehicle; bool sunk; };
+    for (Case c : {Case{0, false}, Case{14, false}, Case{0, true}}) {
+        SCOPED_TRACE(c.vehicle + 100 * c.sunk);
+        start(1, [&] { LaunchOptions::vehicle = c.vehicle; });
+        h->frame(30);
+        rb::Vec3 upright = gm()->car->position();
+        auto* body = gm()->car->get<rb::RigidBody>();
+        body->setRotation(rb::Quat::euler(0, 40, 180));  // on its roof
+        body->setPosition(upright + rb::Vec3{0, c.sunk ? -6.0f : 1.5f, 0});
+        // A sunk car is reset before it falls past the level's floor (that is a wreck).
+        h->frame(c.sunk ? 2 : 45);
+        rb::Vec3 before = gm()->car->position();
+        float heading = gm()->car->eulerAngles().y;
+        ASSERT_TRUE(h->press("/Canvas/HUD/ResetButton"));
+        rb::Vec3 after = gm()->car->position();
+        if (c.sunk) EXPECT_GT(after.y, upright.y + 1.0f);
+        else EXPECT_NEAR(after.y, before.y + 2.0f, 1e-3);
+        EXPECT_NEAR(after.x, before.x, 1e-3);
+        EXPECT_NEAR(after.z, before.z, 1e-3);
+        EXPECT_NEAR(rb::dot(gm()->car->up(), rb::Vec3::up()), 1, 1e-4);
+        EXPECT_NEAR(gm()->car->eulerAngles().y, heading, 1e-2);
+        EXPECT_FALSE(body->isKinematic);
+        h->seconds(2);  // back on its wheels
+        EXPECT_NEAR(gm()->car->position().y, upright.y, 0.3f);
+        EXPECT_GT(rb::dot(gm()->car->up(), rb::Vec3::up()), 0.9f);
+        h.reset();
+    }
 }
 
 // ---- damage ----
@@ -194,17 +235,37 @@ TEST_F(Gameplay, LeavingWithinTheCaptionDropsThePendingEndStep) {
 
 // ---- pause and scene commands ----
 
-TEST_F(Gameplay, PauseTakesThreeStepsAndRetryFromThePausedStateRunsNormally) {
+// The pause panel opens 0.25 + 0.015 s after escape; Resume brings the game back to
+// speed, and a pause from there can be retried.
+TEST_F(Gameplay, PauseTakesThreeStepsResumeRunsOnAndRetryFromThePausedStateRunsNormally) {
     start(2);
-    h->key(rb::Key::Escape, true);
-    h->frame();
-    h->key(rb::Key::Escape, false);
+    auto pauseByKey = [&] {
+        h->key(rb::Key::Escape, true);
+        h->frame();
+        h->key(rb::Key::Escape, false);
+    };
+    pauseByKey();
+    const double pressed = rb::time().unscaledTime();
     EXPECT_FALSE(h->active("/Canvas/HUD"));
     EXPECT_FALSE(h->active("/Canvas/level_pause"));
     EXPECT_EQ(rb::time().timeScale(), 1);
     ASSERT_TRUE(h->until([&] { return h->active("/Canvas/level_pause"); }, 1.0));
+    // Each step lands on a frame: at most a frame late each.
+    EXPECT_GE(rb::time().unscaledTime() - pressed, 0.265 - 1e-6);
+    EXPECT_LE(rb::time().unscaledTime() - pressed, 0.265 + 2 * frameDt + 1e-6);
     EXPECT_EQ(rb::time().timeScale(), 0);
     ASSERT_TRUE(waitInput());  // the pause interstitial
+    ASSERT_TRUE(h->press("/Canvas/level_pause/Resume"));
+    EXPECT_EQ(rb::time().timeScale(), 1);
+    EXPECT_FALSE(h->active("/Canvas/level_pause"));
+    EXPECT_TRUE(h->active("/Canvas/HUD"));
+    double resumed = rb::time().time();
+    h->frame(15);
+    EXPECT_NEAR(rb::time().time() - resumed, 15 * frameDt, 1e-6);
+
+    pauseByKey();
+    ASSERT_TRUE(h->until([&] { return h->active("/Canvas/level_pause"); }, 1.0));
+    ASSERT_TRUE(waitInput());
     ASSERT_TRUE(h->press("/Canvas/level_pause/Retry"));
     h->frame(2);
     ASSERT_NE(gm(), nullptr);
@@ -217,6 +278,32 @@ TEST_F(Gameplay, PauseTakesThreeStepsAndRetryFromThePausedStateRunsNormally) {
     EXPECT_FALSE(h->active("/Canvas/level_pause"));
 }
 
+// Escape pressed just before the run ends: the pause it asked for is dropped, the
+// game runs on and the result panel comes with its payout.
+TEST_F(Gameplay, APauseAskedJustBeforeTheRunEndsIsDroppedAndTheResultComes) {
+    struct Case { bool win; const char* panel; };
+    for (Case c : {Case{true, "/Canvas/level_complete"}, Case{false, "/Canvas/level_fail"}}) {
+        SCOPED_TRACE(c.panel);
+        start(1, [] { rb::store().setInt("cash", 100); });
+        h->key(rb::Key::Escape, true);
+        h->frame();
+        h->key(rb::Key::Escape, false);
+        ASSERT_FALSE(h->active("/Canvas/HUD"));  // pausing
+        if (c.win) parkInBay();
+        else damage().impact(60);
+        ASSERT_FALSE(h->active("/Canvas/level_pause")) << "the run ended after the pause opened";
+        h->seconds(0.5);
+        EXPECT_FALSE(h->active("/Canvas/level_pause"));
+        EXPECT_EQ(rb::time().timeScale(), 1);
+        ASSERT_TRUE(h->until([&] { return h->active(c.panel); }, 3));
+        if (c.win) {
+            ASSERT_TRUE(waitCounted());
+            EXPECT_EQ(rb::store().getInt("cash", 0), 100 + 100 + 500);
+        }
+        h.reset();
+    }
+}
+
 TEST_F(Gameplay, BackKeyAfterTheFinishDoesNothing) {
     start(1);
     parkInBay();
@@ -226,6 +313,45 @@ TEST_F(Gameplay, BackKeyAfterTheFinishDoesNothing) {
     h->seconds(0.5);
     EXPECT_FALSE(h->active("/Canvas/level_pause"));
     EXPECT_EQ(rb::time().timeScale(), 1);
+}
+
+// While a full-screen ad covers the game, keys reach nothing: a held throttle does not
+// move the car, and escape neither pauses nor resumes. The held key counts again once
+// the ad has closed.
+TEST_F(Gameplay, AFullScreenAdTakesTheKeysFromTheGame) {
+    start(1);
+    h->seconds(1.5);  // settled on its wheels, the interstitial loaded
+    rb::Vec3 at = gm()->car->position();
+    AdsManager::Instance->ShowInterstitialAd();
+    h->frame();
+    ASSERT_TRUE(rb::ui().inputBlocked()) << "no interstitial on screen";
+    h->key(rb::Key::Up, true);
+    h->key(rb::Key::Escape, true);
+    h->frame();
+    h->key(rb::Key::Escape, false);
+    EXPECT_FALSE(rb::input().key(rb::Key::Up));
+    EXPECT_EQ(rb::input().axisRaw("Vertical"), 0);
+    h->until([] { return !rb::ui().inputBlocked(); }, 0.85);
+    EXPECT_TRUE(rb::ui().inputBlocked()) << "the ad closed too early to tell";
+    EXPECT_LT(distance(gm()->car->position(), at), 0.02f);
+    EXPECT_TRUE(h->active("/Canvas/HUD"));  // no pause
+    ASSERT_TRUE(waitInput());
+    h->seconds(2);
+    EXPECT_GT(distance(gm()->car->position(), at), 0.5f);
+    h->key(rb::Key::Up, false);
+
+    // The pause's own interstitial covers the pause panel: escape under it does not resume.
+    h->key(rb::Key::Escape, true);
+    h->frame();
+    h->key(rb::Key::Escape, false);
+    ASSERT_TRUE(h->until([&] { return h->active("/Canvas/level_pause"); }, 1.0));
+    ASSERT_TRUE(rb::ui().inputBlocked()) << "no pause interstitial";
+    h->key(rb::Key::Escape, true);
+    h->frame();
+    h->key(rb::Key::Escape, false);
+    h->frame();
+    EXPECT_TRUE(h->active("/Canvas/level_pause"));
+    EXPECT_EQ(rb::time().timeScale(), 0);
 }
 
 TEST_F(Gameplay, NextLoadsTheLastLevelAndReturnsToTheMenuAfterIt) {
@@ -333,9 +459,27 @@ TEST_F(Gameplay, ADoubleRewardPaidDuringTheCountUpDoublesTheCreditedTotal) {
     EXPECT_EQ(rb::store().getInt("cash", 0), 3250);  // paid once
 }
 
+// The win credit and the double reward near the top of the balance hold there.
+TEST_F(Gameplay, CoinCreditsHoldAtTheLargestBalanceInsteadOfWrapping) {
+    start(4, [] {
+        rb::store().setInt("LevelsUnlocked", 3);
+        rb::store().setInt("cash", INT_MAX - 100);
+    });
+    h->frame();
+    CarDamage::carDamage = 30;
+    parkInBay();
+    ASSERT_TRUE(waitCounted());
+    EXPECT_EQ(text(gm()->TotalCurrentCoins), "750");
+    EXPECT_EQ(rb::store().getInt("cash", 0), INT_MAX);
+    gm()->Reward2();
+    EXPECT_EQ(text(gm()->TotalCurrentCoins), "1500");
+    EXPECT_EQ(rb::store().getInt("cash", 0), INT_MAX);
+    EXPECT_EQ(text(gm()->TotalMainCoinText), std::to_string(INT_MAX));
+}
+
 TEST_F(Gameplay, ReplayPaysTwentyFiveAndTheLastLayoutPaysItsFullRewardWithoutRaisingProgress) {
     struct Case { int level; int unlocked; int reward; int unlockedAfter; };
-    for (Case c : {Case{4, 6, 25, 6}, Case{50, 49, 5000, 49}}) {
+    for (Case c : {Case{4, 6, 25, 6}, Case{6, 6, 25, 6}, Case{50, 49, 5000, 49}}) {
         SCOPED_TRACE(c.level);
         start(c.level, [&] {
             rb::store().setInt("LevelsUnlocked", c.unlocked);
@@ -346,6 +490,19 @@ TEST_F(Gameplay, ReplayPaysTwentyFiveAndTheLastLayoutPaysItsFullRewardWithoutRai
         EXPECT_EQ(text(gm()->LevelCompleteCoinText), grouped(c.reward));
         EXPECT_EQ(text(gm()->TotalCurrentCoins), std::to_string(c.reward + 500));
         EXPECT_EQ(rb::store().getInt("LevelsUnlocked", 0), c.unlockedAfter);
+        h.reset();
+    }
+}
+
+// The prompt comes with the win of every fifth level until the player has rated.
+TEST_F(Gameplay, TheRatePromptComesOnEveryFifthLevelUntilRated) {
+    struct Case { int level; int rated; bool prompt; };
+    for (Case c : {Case{5, 0, true}, Case{4, 0, false}, Case{6, 0, false}, Case{5, 1, false}}) {
+        SCOPED_TRACE(c.level * 10 + c.rated);
+        start(c.level, [&] { rb::store().setInt("rate", c.rated); });
+        parkInBay();
+        ASSERT_TRUE(h->until([&] { return h->active("/Canvas/level_complete"); }, 1.5));
+        EXPECT_EQ(h->active("/Canvas/rateUsPanel"), c.prompt);
         h.reset();
     }
 }
@@ -364,6 +521,36 @@ TEST_F(Gameplay, TheRatePromptHoldsTheLevelCountOnLevelTen) {
     EXPECT_FALSE(h->active("/Canvas/rateUsPanel"));
     ASSERT_TRUE(waitCounted());
     EXPECT_EQ(text(gm()->LevelCompleteCoinText), "1,000");
+}
+
+// "rate" opens the scene's link only when it is a web page, the same rule as every link.
+TEST_F(Gameplay, TheRateCommandOpensOnlyWebLinks) {
+    struct Case { const char* url; bool opens; };
+    const Case cases[] = {
+        {"https://play.example/store/apps/details?id=rb", true},
+        {"http://play.example/rb", true},
+        {"HTTPS://play.example/rb", true},
+        {"javascript:alert(1)", false},
+        {"file:///etc/passwd", false},
+        {"intent://rb#Intent;end", false},
+        {"/etc/passwd", false},
+        {" https://play.example/rb", false},
+        {"https://play.example/r b", false},
+        {"https://play.example/rb\n--help", false},
+        {"https://", false},
+        {"ftp://play.example/rb", false},
+    };
+    start(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        rb::store().setInt("rate", 0);
+        const std::size_t before = h->engine().openedUrls.size();
+        gm()->rateUrl = c.url;
+        gm()->OnButtonPress("rate");
+        ASSERT_EQ(h->engine().openedUrls.size(), before + c.opens);
+        if (c.opens) EXPECT_EQ(h->engine().openedUrls.back(), c.url);
+        EXPECT_EQ(rb::store().getInt("rate", 0), 1);
+    }
 }
 
 TEST_F(Gameplay, SkippingAFailedRewardLevelByVideoRecordsItAndReturnsToTheMenu) {

@@ -1,6 +1,8 @@
 // The ad manager, driven through both simulated networks on the fixture scenes.
 #include "tests/unit/ads/ads_fixture.h"
 
+#include <climits>
+
 using adstest::AdsRun;
 using rb::AdFormat;
 using rb::AdPosition;
@@ -139,6 +141,40 @@ TEST(AdsManager, NoRewardedVideoAnywhereShowsTheNoticeAndPaysNothing) {
     EXPECT_EQ(SaveData::CASH(), cash);
     EXPECT_EQ(r.menu().levelRewards, 0);
     EXPECT_FALSE(r.ads().showing().active);
+    // The next request starts without the last one's notice, and looks again.
+    r.mgr().ShowRewardedVideo(2);
+    r.h->frame();
+    EXPECT_TRUE(r.panelShown());
+    EXPECT_FALSE(r.noticeShown());
+    r.h->seconds(1.05);
+    EXPECT_TRUE(r.noticeShown());
+}
+
+// A rewarded load that fails while no one asked leaves no notice behind: the next
+// request looks first, and its video plays and pays.
+TEST(AdsManager, TheNoVideoNoticeComesOnlyFromARequestThatFindsNoVideo) {
+    AdsRun r([](rb::AdsConfig& c) {
+        for (auto& p : c.video.placements)
+            if (p.name == "rewardedVideo") p.ad.fill = 0;
+    });
+    r.settle();
+    r.toScene(1);
+    const int cash = SaveData::CASH();
+    r.mgr().LoadAd("rewardedVideo");  // fails with the panel hidden
+    r.h->seconds(0.5);
+    EXPECT_FALSE(r.noticeShown());
+    r.mgr().ShowRewardedVideo(2);
+    r.h->frame();
+    EXPECT_TRUE(r.panelShown());
+    EXPECT_FALSE(r.noticeShown());
+    r.h->seconds(1.05);
+    ASSERT_TRUE(r.ads().showing().active);
+    EXPECT_EQ(r.ads().showing().network, rb::AdsSystem::Network::Primary);
+    EXPECT_FALSE(r.noticeShown());
+    ASSERT_TRUE(r.untilClosed());
+    r.h->seconds(0.5);
+    EXPECT_EQ(SaveData::CASH() - cash, 250);
+
 }
 
 TEST(AdsManager, MenuPaysByRewardCode) {
@@ -147,6 +183,7 @@ TEST(AdsManager, MenuPaysByRewardCode) {
         int levelRewards;
         int coins;
         bool videoNetwork;  // served by the video network instead of the primary one
+        int balance = 0;
     };
     const Case cases[] = {
         {1, 1, 0, false},   // plays the chosen level once
@@ -154,12 +191,14 @@ TEST(AdsManager, MenuPaysByRewardCode) {
         {2, 0, 250, false},
         {1, 1, 0, true},
         {7, 0, 250, true},
+        {2, 0, 100, false, INT_MAX - 100},  // held at the largest balance, not wrapped to a debt
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("code " + std::to_string(c.code) + (c.videoNetwork ? " (video network)" : ""));
         AdsRun r(c.videoNetwork ? noPrimaryRewarded : nullptr);
         r.settle();
         r.toScene(1);
+        SaveData::CASH(c.balance);
         const int cash = SaveData::CASH();
         r.mgr().ShowRewardedVideo(c.code);
         r.h->seconds(1.05);

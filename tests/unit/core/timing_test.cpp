@@ -1,6 +1,8 @@
 // Lifecycle order, the scheduler, sequences and fixed steps on a live scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/support/content_dir.h"
 #include "tests/unit/core/probe.h"
 
@@ -147,6 +149,36 @@ TEST_F(Live, DisablingKeepsCallsButDestroyingDropsThem) {
     EXPECT_EQ(journal(), (std::vector<std::string>{"b:disabled", "b:destroyed", "a:Mark"}));
 }
 
+TEST_F(Live, DestroyingOneComponentDisablesItFirstAndKeepsItsNode) {
+    Probe& b = probe("/A/B");
+    h->frame();
+    journal().clear();
+    rb::destroy(&b);
+    h->frame();
+    EXPECT_EQ(journal(), (std::vector<std::string>{"b:disabled", "b:destroyed"}));
+    ASSERT_NE(h->node("/A/B"), nullptr);
+    EXPECT_EQ(h->node("/A/B")->get<Probe>(), nullptr);
+}
+
+// A call due exactly at a frame's time runs in that frame, not the next. Frame and delay
+// are powers of two, so the sums are exact.
+TEST(ScheduledCalls, ACallDueExactlyAtAFramesTimeRunsInThatFrame) {
+    coretest::registerTypes();
+    rbtest::ContentDir content{{{"scenes/build.json", R"({"scenes": ["scenes/one.json"]})"}, {"scenes/one.json", kScene}}};
+    rbtest::HarnessOptions o;
+    o.contentDir = content.path();
+    o.frameDt = 1.0 / 64;
+    rbtest::Harness h(o);
+    ASSERT_TRUE(h.start());
+    h.frame();
+    h.node("/A")->get<Probe>()->invoke("Mark", 4.0f / 64);
+    journal().clear();
+    h.frame(3);
+    EXPECT_TRUE(std::find(journal().begin(), journal().end(), "a:Mark") == journal().end());
+    h.frame();
+    EXPECT_TRUE(std::find(journal().begin(), journal().end(), "a:Mark") != journal().end());
+}
+
 TEST_F(Live, ZeroDelayCallMadeInAPassRunsInTheNextFrame) {
     Probe& a = probe("/A");
     h->frame();
@@ -282,6 +314,11 @@ TEST(FixedSteps, OwedStepsAndTheCap) {
         for (int i = 0; i < c.frames; ++i) total += rb::fixedStepsOwed(acc, c.dt, 0.02, c.maxSteps);
         EXPECT_EQ(total, c.expectedSteps) << "dt " << c.dt;
     }
+    // Owing exactly the cap is not over it: the remainder is kept for the next frame.
+    double acc = 0;
+    EXPECT_EQ(rb::fixedStepsOwed(acc, 0.17, 0.02, 8), 8);
+    EXPECT_NEAR(acc, 0.01, 1e-9);
+    EXPECT_EQ(rb::fixedStepsOwed(acc, 0.01, 0.02, 8), 1);
 }
 
 TEST(RandomDraws, SeededRangesAreRepeatableAndInBounds) {

@@ -52,6 +52,16 @@ TEST(GameStatics, EachRuntimeStartsFromAFreshProcesssState) {
     }
     rbtest::Harness again;
     expectFreshProcess();
+    // What that state plays: nothing chosen is level 1 of level mode, lit by day.
+    ASSERT_TRUE(again.start());
+    again.frame();
+    rb::scenes().load(LaunchOptions::kGameplayPosition);
+    again.frame(2);
+    ASSERT_NE(GameManager::Instance, nullptr);
+    EXPECT_EQ(again.text("/Canvas/HUD/levelNO"), "LEVEL - 1");
+    EXPECT_NE(again.node("/Level01"), nullptr);
+    EXPECT_NE(GameManager::Instance->car, nullptr);
+    EXPECT_FALSE(GameManager::Instance->night());
 }
 
 TEST(GameStatics, TheResetAloneServesCodeRunWithoutARuntime) {

@@ -19,14 +19,8 @@ const InMemory atStart = {SaveData::Level_Selected, SaveData::Mode_Selected,
                           SaveData::Vehicle_index, SaveData::IsGameCompleted,
                           SaveData::IsGameFailed};
 
-TEST(SaveDataFields, StartAsAProcessThatHasChosenNothing) {
-    EXPECT_EQ(atStart.level, 1);
-    EXPECT_EQ(atStart.mode, 0);
-    EXPECT_EQ(atStart.vehicle, 0);
-    EXPECT_FALSE(atStart.completed);
-    EXPECT_FALSE(atStart.failed);
-}
-
+// What a fresh process starts from is checked by its outcome (GameStatics: a fresh
+// runtime plays level 1 in level mode); here, that the reset brings those values back.
 TEST(SaveDataFields, ResetValueClearsOnlyTheRunFlags) {
     SaveData::IsGameCompleted = true;
     SaveData::IsGameFailed = true;
@@ -35,8 +29,14 @@ TEST(SaveDataFields, ResetValueClearsOnlyTheRunFlags) {
     EXPECT_FALSE(SaveData::IsGameCompleted);
     EXPECT_FALSE(SaveData::IsGameFailed);
     EXPECT_EQ(SaveData::Level_Selected, 4);
+    SaveData::Mode_Selected = 1;
+    SaveData::Vehicle_index = 3;
     SaveData::resetMemory();
     EXPECT_EQ(SaveData::Level_Selected, atStart.level);
+    EXPECT_EQ(SaveData::Mode_Selected, atStart.mode);
+    EXPECT_EQ(SaveData::Vehicle_index, atStart.vehicle);
+    EXPECT_EQ(SaveData::IsGameCompleted, atStart.completed);
+    EXPECT_EQ(SaveData::IsGameFailed, atStart.failed);
 }
 
 class SaveDataTest : public ::testing::Test {

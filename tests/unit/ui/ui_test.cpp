@@ -42,7 +42,8 @@ const std::string kScene = R"({"name": "Ui", "nodes": [
        {"type": "Image"}, {"type": "Button", "onPress": [)" + call("Seen", "top-press") + R"(], "onClick": [)" + call("Seen", "top") + R"(]}],
      "children": [{"name": "Label", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]}, {"type": "Image"}]}]},
     {"name": "Sound", "components": [{"type": "RectTransform", "anchorMin": [1, 1], "anchorMax": [1, 1], "pivot": [1, 1], "position": [-50, -50], "size": [100, 100]},
-       {"type": "Image"}, {"type": "Toggle", "isOn": true, "onPress": [)" + call("Seen", "press") + R"(], "onValueChanged": [)" + call("Seen", "changed") + R"(]}]},
+       {"type": "Image"}, {"type": "Toggle", "isOn": true, "onGraphic": "/Canvas/Sound/Check", "onPress": [)" + call("Seen", "press") + R"(], "onValueChanged": [)" + call("Seen", "changed") + R"(]}],
+     "children": [{"name": "Check", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]}, {"type": "Image", "raycastTarget": false}]}]},
     {"name": "Volume", "components": [{"type": "RectTransform", "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "pivot": [0, 0], "position": [0, 100], "size": [400, 50]},
        {"type": "Image"}, {"type": "Slider", "value": 0.5, "fillRect": "/Canvas/Volume/Fill", "onValueChanged": [{"node": "/Rec", "op": "Value", "arg": 0.0}]}],
      "children": [{"name": "Fill", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0.5, 1], "size": [0, 0]}, {"type": "Image", "raycastTarget": false}]}]},
@@ -159,12 +160,16 @@ TEST_F(Ui, AFullScreenOverlayTakesEveryPointerUntilItLetsGo) {
     EXPECT_EQ(rec().log, (std::vector<std::string>{"top-press:on", "top:on"}));
 }
 
-TEST_F(Ui, TogglePressBindingsSeeTheStateFromBeforeThePress) {
+// Press bindings see the state from before the press; the on-graphic follows the state.
+TEST_F(Ui, TogglePressBindingsSeeTheStateFromBeforeThePressAndItsGraphicFollows) {
+    EXPECT_TRUE(h->active("/Canvas/Sound/Check"));
     tap({1920 - 100, 1080 - 100});
     EXPECT_EQ(rec().log, (std::vector<std::string>{"press:on", "changed:off"}));
+    EXPECT_FALSE(h->active("/Canvas/Sound/Check"));
     rec().log.clear();
     ASSERT_TRUE(h->press("/Canvas/Sound"));
     EXPECT_EQ(rec().log, (std::vector<std::string>{"press:off", "changed:on"}));
+    EXPECT_TRUE(h->active("/Canvas/Sound/Check"));
 }
 
 TEST_F(Ui, SliderFollowsTheDragAndPassesItsValue) {

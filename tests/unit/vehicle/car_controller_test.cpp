@@ -235,7 +235,12 @@ TEST_F(Vehicle, InactiveKeepsLastInputsAndStillGetsTheBar) {
     EXPECT_FALSE(cc->vehicleIsActive());
 }
 
-TEST_F(Vehicle, SameInputsSameFinalState) {
+// Four seconds of throttle with a weaving wheel, then a second of brake: the car ends
+// well down the road, near its line and nearly stopped, and a second run ends on the
+// same state bit for bit.
+TEST_F(Vehicle, AWeavingRunThenBrakingEndsDownTheRoadAtRestTheSameEachTime) {
+    rb::Vec3 end;
+    float speed = 0;
     auto run = [&] {
         start(controlledCar(8000));
         relay.r.isRace = true;
@@ -246,6 +251,8 @@ TEST_F(Vehicle, SameInputsSameFinalState) {
         }
         rb::Vec3 p = rig->car->position(), v = rig->body->velocity();
         rb::Quat q = rig->car->rotation();
+        end = p;
+        speed = v.length();
         float s[] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w, v.x, v.y, v.z, cc->carRpm(), cc->yAxis()};
         std::printf("state:");
         for (float x : s) std::printf(" %.9g", x);
@@ -253,6 +260,10 @@ TEST_F(Vehicle, SameInputsSameFinalState) {
         return wheeltest::hashFloats(1469598103934665603ull, s, 12);
     };
     std::uint64_t a = run();
+    EXPECT_GT(end.z, 10.0f);
+    EXPECT_LT(end.z, 20.0f);
+    EXPECT_LT(std::abs(end.x), 2.0f);
+    EXPECT_LT(speed, 0.5f);
     std::uint64_t b = run();
     EXPECT_EQ(a, b);
 }
