@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -201,28 +200,23 @@ bool parseArgs(int argc, char** argv, Args& a, std::string& err) {
     return true;
 }
 
-// --scene FILE: a one-scene build list in the temporary folder, removed at exit.
-struct SceneList {
-    std::filesystem::path file;
-    std::string relPath;
-    bool make(const std::string& contentDir, const std::string& scene, std::string& err) {
-        namespace fs = std::filesystem;
-        std::error_code ec;
-        fs::path content = fs::absolute(contentDir, ec);
-        fs::path p = fs::path(scene).is_absolute() || fs::exists(scene) ? fs::absolute(scene, ec) : content / scene;
-        if (!fs::exists(p)) { err = "no scene file " + scene; return false; }
-        file = fs::temp_directory_path(ec) / ("ridgeback-scenes-" + std::to_string(::getpid()) + ".json");
-        std::ofstream out(file);
-        out << "{\"scenes\": [\"" << fs::relative(p, content, ec).generic_string() << "\"]}\n";
-        if (!out) { err = "cannot write " + file.string(); return false; }
-        relPath = fs::relative(file, content, ec).generic_string();
-        return true;
+// --scene FILE: the one scene of the build list, as a path inside the content folder
+// (a file path or one relative to the content folder). Kept in memory: nothing is written.
+bool sceneInContent(const std::string& contentDir, const std::string& scene, std::string& rel, std::string& err) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path content = fs::weakly_canonical(contentDir, ec);
+    fs::path p = fs::path(scene).is_absolute() || fs::exists(scene, ec) ? fs::path(scene) : content / scene;
+    if (!fs::is_regular_file(p, ec)) { err = "no scene file " + scene; return false; }
+    p = fs::weakly_canonical(p, ec);
+    const fs::path r = p.lexically_relative(content);
+    if (ec || r.empty() || *r.begin() == "..") {
+        err = "the scene file " + scene + " is not inside the content folder " + content.string();
+        return false;
     }
-    ~SceneList() {
-        std::error_code ec;
-        if (!file.empty()) std::filesystem::remove(file, ec);
-    }
-};
+    rel = r.generic_string();
+    return true;
+}
 
 // Real time, vsync and the target frame rate as a cap; the last frame is captured
 // before it is shown, so --screenshot holds exactly what the final frame drew. With
@@ -325,14 +319,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ridgeback: %s; logging to the console only\n", logErr.c_str());
     opt.headless = a.headless;
     opt.seed = a.seed;
-    SceneList sceneList;
     if (!a.scene.empty()) {
-        std::string content = a.contentDir.empty() ? rb::defaultContentDir() : a.contentDir;
-        if (!sceneList.make(content, a.scene, err)) {
+        std::string content = a.contentDir.empty() ? rb::defaultContentDir() : a.contentDir, rel;
+        if (!sceneInContent(content, a.scene, rel, err)) {
             std::fprintf(stderr, "ridgeback: %s\n", err.c_str());
             return 2;
         }
-        opt.buildList = sceneList.relPath;
+        opt.scenes = {rel};
     }
     auto rt = rb::Runtime::create(opt, err);
     if (!rt) {

@@ -116,3 +116,24 @@ TEST(CommandLine, ScriptLinesThatCannotRunHeadlessOrOutOfRangeFail) {
 }
 
 }  // namespace
+
+namespace {
+
+// --scene plays one scene with its build list held in memory: nothing is written to the
+// temporary folder (a predictable name there could be a planted link), and a scene file
+// outside the content folder is refused, as any path leaving it is.
+TEST(CommandLine, SceneOptionWritesNoFileAndStaysInTheContentFolder) {
+    rbtest::TempDir data, tmp;
+    std::string out = rbtest::runOutput("TMPDIR=" + tmp.path() + " " + std::string(RB_BINARY) + " --headless --frames 3 --data-dir " +
+                            data.path() + "/d --scene scenes/demo.json 2>&1; echo rc=$?");
+    EXPECT_NE(out.find("rc=0\n"), std::string::npos) << out;
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << "something was left in the temporary folder";
+    std::ofstream(data.path() + "/elsewhere.json") << R"({"name": "E", "nodes": []})";
+    out = runCase("--headless --frames 3 --data-dir DATA/d --scene DATA/elsewhere.json", data.path());
+    EXPECT_NE(out.find("elsewhere.json is not inside the content folder"), std::string::npos) << out;
+    EXPECT_NE(out.find("rc=2\n"), std::string::npos) << out;
+    out = runCase("--headless --frames 3 --data-dir DATA/d --scene scenes/none.json", data.path());
+    EXPECT_NE(out.find("no scene file scenes/none.json"), std::string::npos) << out;
+}
+
+}  // namespace
