@@ -1,9 +1,14 @@
 // ridgeback: command line, then the window loop or the headless loop.
+#include <getopt.h>
 #include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <limits>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,7 +60,8 @@ const char* kUsage =
     "  --log-scenes        print 'scene <position> <name>' whenever a scene becomes active\n"
     "  --log-level L       debug, info, warn or error (default info)\n"
     "  --validate          load every scene and template, print every problem, exit 1 if any\n"
-    "  --help              this text\n";
+    "  --help              this text\n"
+    "  --version           the version of the game\n";
 
 struct Args {
     int winW = 1280, winH = 720;
@@ -71,110 +77,151 @@ struct Args {
     unsigned long long seed = 1;
     int level = 0, vehicle = -1;
     bool autodrive = false;
+    bool version = false;
 };
 
+// Checked conversions: the whole text, a finite value, in range; never a silent wrap.
+bool toDouble(const char* v, double& out) {
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(v, &end);
+    return end != v && *end == '\0' && errno == 0 && std::isfinite(out);
+}
+
+bool toInteger(const char* v, long long lo, long long hi, long long& out) {
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtoll(v, &end, 10);
+    return end != v && *end == '\0' && errno == 0 && out >= lo && out <= hi;
+}
+
+bool toUnsigned(const char* v, unsigned long long& out) {
+    // strtoull takes "-1" as the largest value; a seed has no sign.
+    if (!std::isdigit(static_cast<unsigned char>(v[0]))) return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtoull(v, &end, 10);
+    return *end == '\0' && errno == 0;
+}
+
+enum Opt {
+    kHeadless = 1000, kDataDir, kContent, kFrameDt, kSeconds, kFrames, kSeed, kScript, kAds,
+    kWindow, kFullscreen, kNoVsync, kScene, kScreenshot, kLevel, kVehicle, kAutodrive,
+    kLogScenes, kLogLevel, kValidate, kHelp, kVersion, kShowFps
+};
+
+const option kOptions[] = {
+    {"headless", no_argument, nullptr, kHeadless},     {"data-dir", required_argument, nullptr, kDataDir},
+    {"content", required_argument, nullptr, kContent}, {"frame-dt", required_argument, nullptr, kFrameDt},
+    {"seconds", required_argument, nullptr, kSeconds}, {"frames", required_argument, nullptr, kFrames},
+    {"seed", required_argument, nullptr, kSeed},       {"script", required_argument, nullptr, kScript},
+    {"ads", required_argument, nullptr, kAds},         {"window", required_argument, nullptr, kWindow},
+    {"fullscreen", no_argument, nullptr, kFullscreen}, {"no-vsync", no_argument, nullptr, kNoVsync},
+    {"scene", required_argument, nullptr, kScene},     {"screenshot", required_argument, nullptr, kScreenshot},
+    {"level", required_argument, nullptr, kLevel},     {"vehicle", required_argument, nullptr, kVehicle},
+    {"autodrive", no_argument, nullptr, kAutodrive},   {"log-scenes", no_argument, nullptr, kLogScenes},
+    {"log-level", required_argument, nullptr, kLogLevel}, {"validate", no_argument, nullptr, kValidate},
+    {"help", no_argument, nullptr, kHelp},             {"version", no_argument, nullptr, kVersion},
+    {"show-fps", no_argument, nullptr, kShowFps},
+    {nullptr, 0, nullptr, 0}};
+
 bool parseArgs(int argc, char** argv, Args& a, std::string& err) {
-    for (int i = 1; i < argc; ++i) {
-        std::string s = argv[i];
-        auto value = [&](const char* what) -> const char* {
-            if (i + 1 >= argc) {
-                err = s + " needs " + what;
-                return nullptr;
-            }
-            return argv[++i];
-        };
-        auto number = [&](const char* v, double& out) {
-            char* end = nullptr;
-            out = std::strtod(v, &end);
-            if (!end || *end) { err = s + ": not a number: " + v; return false; }
-            return true;
-        };
-        if (s == "--headless") a.headless = true;
-        else if (s == "--autodrive") a.autodrive = true;
-        else if (s == "--level" || s == "--vehicle") {
-            const char* v = value("a number");
-            double d;
-            if (!v || !number(v, d)) return false;
-            if (d != static_cast<int>(d) || d < (s == "--level" ? 1 : 0) || d > 9999) {
-                err = s + (s == "--level" ? " expects a level number from 1" : " expects a vehicle number from 0");
-                return false;
-            }
-            (s == "--level" ? a.level : a.vehicle) = static_cast<int>(d);
-        }
-        else if (s == "--show-fps") a.showFps = true;
-        else if (s == "--log-scenes") a.logScenes = true;
-        else if (s == "--validate") a.validate = true;
-        else if (s == "--help" || s == "-h") a.help = true;
-        else if (s == "--data-dir") { const char* v = value("a folder"); if (!v) return false; a.dataDir = v; }
-        else if (s == "--content") { const char* v = value("a folder"); if (!v) return false; a.contentDir = v; }
-        else if (s == "--script") { const char* v = value("a file"); if (!v) return false; a.script = v; }
-        else if (s == "--ads") { const char* v = value("a file"); if (!v) return false; a.ads = v; }
-        else if (s == "--fullscreen") a.fullscreen = true;
-        else if (s == "--no-vsync") a.vsync = false;
-        else if (s == "--scene") { const char* v = value("a scene file"); if (!v) return false; a.scene = v; }
-        else if (s == "--screenshot") { const char* v = value("a PNG file"); if (!v) return false; a.screenshot = v; }
-        else if (s == "--window") {
-            const char* v = value("WxH");
-            if (!v) return false;
-            if (std::sscanf(v, "%dx%d", &a.winW, &a.winH) != 2 || a.winW < 16 || a.winH < 16 || a.winW > 16384 || a.winH > 16384) {
-                err = std::string("--window expects WIDTHxHEIGHT, e.g. 1280x720, not ") + v;
-                return false;
-            }
-            a.windowSizeGiven = true;
-        } else if (s == "--log-level") {
-            const char* v = value("a level");
-            if (!v) return false;
-            rb::LogLevel l;
-            if (!rb::parseLogLevel(v, l)) { err = std::string("unknown log level ") + v; return false; }
-            rb::setLogLevel(l);
-        } else if (s == "--frame-dt") {
-            const char* v = value("seconds");
-            if (!v || !number(v, a.frameDt)) return false;
-            if (a.frameDt <= 0 || a.frameDt > 1) { err = "--frame-dt must be in (0, 1]"; return false; }
-            a.frameDtGiven = true;
-        } else if (s == "--seconds") {
-            const char* v = value("seconds");
-            if (!v || !number(v, a.seconds)) return false;
-        } else if (s == "--frames") {
-            const char* v = value("a count");
-            double d;
-            if (!v || !number(v, d)) return false;
-            a.frames = static_cast<long long>(d);
-        } else if (s == "--seed") {
-            const char* v = value("a number");
-            double d;
-            if (!v || !number(v, d)) return false;
-            a.seed = static_cast<unsigned long long>(d);
-        } else {
-            err = "unknown option " + s;
+    opterr = 0;  // our own messages, with the usage
+    optind = 1;
+    int longIndex = -1;
+    for (int c; (c = getopt_long(argc, argv, ":h", kOptions, &longIndex)) != -1; longIndex = -1) {
+        const std::string name = longIndex >= 0 ? std::string("--") + kOptions[longIndex].name : std::string();
+        const char* v = optarg;
+        auto bad = [&](const std::string& what) {
+            err = name + " " + what + ", not '" + (v ? v : "") + "'";
             return false;
+        };
+        long long n = 0;
+        switch (c) {
+            case kHeadless: a.headless = true; break;
+            case kAutodrive: a.autodrive = true; break;
+            case kLogScenes: a.logScenes = true; break;
+            case kValidate: a.validate = true; break;
+            case kFullscreen: a.fullscreen = true; break;
+            case kNoVsync: a.vsync = false; break;
+            case kHelp: case 'h': a.help = true; break;
+            case kVersion: a.version = true; break;
+            case kShowFps: a.showFps = true; break;
+            case kDataDir: a.dataDir = v; break;
+            case kContent: a.contentDir = v; break;
+            case kScript: a.script = v; break;
+            case kAds: a.ads = v; break;
+            case kScene: a.scene = v; break;
+            case kScreenshot: a.screenshot = v; break;
+            case kLevel:
+                if (!toInteger(v, 1, 9999, n)) return bad("expects a level number from 1 to 9999");
+                a.level = static_cast<int>(n);
+                break;
+            case kVehicle:
+                if (!toInteger(v, 0, 9999, n)) return bad("expects a vehicle number from 0 to 9999");
+                a.vehicle = static_cast<int>(n);
+                break;
+            case kWindow: {
+                int w = 0, h = 0;
+                char tail = 0;
+                if (std::sscanf(v, "%dx%d%c", &w, &h, &tail) != 2 || w < 16 || h < 16 || w > 16384 || h > 16384)
+                    return bad("expects WIDTHxHEIGHT from 16x16 to 16384x16384, e.g. 1280x720");
+                a.winW = w;
+                a.winH = h;
+                a.windowSizeGiven = true;
+                break;
+            }
+            case kLogLevel: {
+                rb::LogLevel l;
+                if (!rb::parseLogLevel(v, l)) return bad("expects debug, info, warn or error");
+                rb::setLogLevel(l);
+                break;
+            }
+            case kFrameDt:
+                if (!toDouble(v, a.frameDt) || a.frameDt <= 0 || a.frameDt > 1) return bad("expects seconds in (0, 1]");
+                a.frameDtGiven = true;
+                break;
+            case kSeconds:
+                if (!toDouble(v, a.seconds) || a.seconds < 0) return bad("expects a finite number of seconds from 0");
+                break;
+            case kFrames:
+                if (!toInteger(v, 0, std::numeric_limits<long long>::max(), a.frames)) return bad("expects a whole number of frames from 0");
+                break;
+            case kSeed:
+                if (!toUnsigned(v, a.seed)) return bad("expects a whole number from 0 to 18446744073709551615");
+                break;
+            case ':':
+                err = std::string(argv[optind - 1]) + " needs a value";
+                return false;
+            default:
+                err = std::string("unknown option ") + argv[optind - 1];
+                return false;
         }
+    }
+    if (optind < argc) {
+        err = std::string("unexpected argument ") + argv[optind];
+        return false;
     }
     return true;
 }
 
-// --scene FILE: a one-scene build list in the temporary folder, removed at exit.
-struct SceneList {
-    std::filesystem::path file;
-    std::string relPath;
-    bool make(const std::string& contentDir, const std::string& scene, std::string& err) {
-        namespace fs = std::filesystem;
-        std::error_code ec;
-        fs::path content = fs::absolute(contentDir, ec);
-        fs::path p = fs::path(scene).is_absolute() || fs::exists(scene) ? fs::absolute(scene, ec) : content / scene;
-        if (!fs::exists(p)) { err = "no scene file " + scene; return false; }
-        file = fs::temp_directory_path(ec) / ("ridgeback-scenes-" + std::to_string(::getpid()) + ".json");
-        std::ofstream out(file);
-        out << "{\"scenes\": [\"" << fs::relative(p, content, ec).generic_string() << "\"]}\n";
-        if (!out) { err = "cannot write " + file.string(); return false; }
-        relPath = fs::relative(file, content, ec).generic_string();
-        return true;
+// --scene FILE: the one scene of the build list, as a path inside the content folder
+// (a file path or one relative to the content folder). Kept in memory: nothing is written.
+bool sceneInContent(const std::string& contentDir, const std::string& scene, std::string& rel, std::string& err) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path content = fs::weakly_canonical(contentDir, ec);
+    fs::path p = fs::path(scene).is_absolute() || fs::exists(scene, ec) ? fs::path(scene) : content / scene;
+    if (!fs::is_regular_file(p, ec)) { err = "no scene file " + scene; return false; }
+    p = fs::weakly_canonical(p, ec);
+    const fs::path r = p.lexically_relative(content);
+    if (ec || r.empty() || *r.begin() == "..") {
+        err = "the scene file " + scene + " is not inside the content folder " + content.string();
+        return false;
     }
-    ~SceneList() {
-        std::error_code ec;
-        if (!file.empty()) std::filesystem::remove(file, ec);
-    }
-};
+    rel = r.generic_string();
+    return true;
+}
 
 // Real time, vsync and the target frame rate as a cap; the last frame is captured
 // before it is shown, so --screenshot holds exactly what the final frame drew. With
@@ -234,6 +281,10 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (a.version) {
+        std::printf("ridgeback %s\n", RB_VERSION);
+        return 0;
+    }
     registerGameTypes();
     rb::registerRuntimeTypes();
 
@@ -274,14 +325,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ridgeback: %s; logging to the console only\n", logErr.c_str());
     opt.headless = a.headless;
     opt.seed = a.seed;
-    SceneList sceneList;
     if (!a.scene.empty()) {
-        std::string content = a.contentDir.empty() ? rb::defaultContentDir() : a.contentDir;
-        if (!sceneList.make(content, a.scene, err)) {
+        std::string content = a.contentDir.empty() ? rb::defaultContentDir() : a.contentDir, rel;
+        if (!sceneInContent(content, a.scene, rel, err)) {
             std::fprintf(stderr, "ridgeback: %s\n", err.c_str());
             return 2;
         }
-        opt.buildList = sceneList.relPath;
+        opt.scenes = {rel};
     }
     auto rt = rb::Runtime::create(opt, err);
     if (!rt) {

@@ -57,6 +57,7 @@ std::unique_ptr<Runtime> Runtime::create(const RuntimeOptions& opt, std::string&
     cfg.headless = opt.headless;
     cfg.seed = opt.seed;
     if (!opt.buildList.empty()) cfg.buildList = opt.buildList;
+    cfg.scenes = opt.scenes;
     rt->store_ = SqliteStore::open(cfg.dataDir + "/" + kStoreFileName, &rt->storeReport_);
     if (!rt->store_) {
         error = "cannot open the store in " + cfg.dataDir;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/core/engine.h"
 
@@ -19,6 +20,7 @@ struct RuntimeOptions {
     bool headless = true;
     std::uint64_t seed = 1;
     std::string buildList;      // content-relative; empty: scenes/build.json
+    std::vector<std::string> scenes;  // content-relative scene files in place of the build list file
 };
 
 class Runtime {

@@ -163,11 +163,17 @@ void MainMenu::BUY() {
         setActive(NotEnoughCoinsPanel, true);
         return;
     }
-    SaveData::CASH(rewards::addCoins(cash, -price));
-    setActive(vehicle_lock_Panel, false);
-    setActive(vehicle_unlock_Panel, true);
-    SaveData::Vehicle_Selected(i);
-    SaveData::VEHICLE(1);
+    // The price, the ownership and the selection in one commit: a kill between them must
+    // not take the coins without the vehicle.
+    const bool committed = rb::store().transaction([&] {
+        SaveData::CASH(rewards::addCoins(cash, -price));
+        SaveData::Vehicle_Selected(i);
+        SaveData::VEHICLE(1);
+    });
+    if (!committed) rb::logError("menu", "the purchase of vehicle " + std::to_string(i) + " was not committed (the store said why)");
+    const bool owned = SaveData::VEHICLE() == 1;
+    setActive(vehicle_lock_Panel, !owned);
+    setActive(vehicle_unlock_Panel, owned);
 }
 
 // ---- navigation ----

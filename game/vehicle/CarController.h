@@ -81,6 +81,10 @@ public:
     void onStart() override;
     void onPhysicsStep() override;
     static void describe(rb::TypeBuilder<CarController>& t);
+    // Reported when the data is loaded: no wheels at all, else the settings' first fault.
+    std::string validate() const {
+        return settings_.wheels.empty() ? "wheels: a vehicle needs at least one wheel" : settings_.validate();
+    }
 
 private:
     bool aiDriven() const;

@@ -180,6 +180,8 @@ public:
     Vec3 size{10, 1, 10};               ///< world extent
     std::vector<float> heights;         ///< rows·columns, row-major from -z to +z, 0..1
     static void describe(TypeBuilder<TerrainCollider>& t);
+    // Heights for every sample and a positive extent; checked when the data is loaded.
+    std::string validate() const;
 };
 
 class Physics {

@@ -4,6 +4,7 @@
 // and describes it to the validator. Operations registered by name serve button
 // bindings and calls scheduled by name.
 #include <cstdint>
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <source_location>
@@ -116,6 +117,9 @@ struct TypeInfo {
     std::unique_ptr<Component> (*create)() = nullptr;
     void* (*toDerived)(Component*) = nullptr;  // base pointer for field access
     bool (*isA)(const Component*) = nullptr;
+    // Checks across fields that no single range expresses, run once a component's data is
+    // loaded: empty when sound, else "json/pointer/below/it: message" or "message".
+    std::string (*check)(const Component*) = nullptr;
     std::type_index cppType = typeid(void);
 
     const FieldInfo* findField(std::string_view n) const;
@@ -289,6 +293,8 @@ public:
         info->create = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
         info->toDerived = [](Component* c) -> void* { return static_cast<T*>(c); };
         info->isA = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
+        if constexpr (requires(const T& t) { { t.validate() } -> std::convertible_to<std::string>; })
+            info->check = [](const Component* c) -> std::string { return static_cast<const T*>(c)->validate(); };
         TypeBuilder<T> b(*info);
         if constexpr (detail::Describable<T>) T::describe(b);
         return insert(std::move(info));

@@ -2,6 +2,7 @@
 #include "runtime/core/engine.h"
 
 #include <algorithm>
+#include "runtime/core/json_text.h"
 #include "runtime/core/loader.h"
 
 namespace rb {
@@ -43,8 +44,10 @@ Asset* Engine::loadAsset(const std::string& typeName, const std::string& relPath
         error = "no loader for assets of type " + typeName;
         return nullptr;
     }
-    std::string full = cfg_.contentDir + "/" + relPath;
-    std::unique_ptr<Asset> a = (*l)(full, relPath, error);
+    std::string full;
+    if (!contentFilePath(cfg_.contentDir, relPath, full, error)) return nullptr;
+    // Loaders find the content folder as full minus rel, so they get the normalised rel.
+    std::unique_ptr<Asset> a = (*l)(full, full.substr(cfg_.contentDir.size() + 1), error);
     if (!a) return nullptr;
     a->setPath(relPath);
     a->setLoadError(error);  // a loader may hand back a stand-in along with its error

@@ -66,6 +66,7 @@ struct EngineConfig {
     bool headless = true;
     std::uint64_t seed = 1;
     std::string buildList = "scenes/build.json";
+    std::vector<std::string> scenes;  // when given, the build list itself (no file read)
 };
 
 class Scene {

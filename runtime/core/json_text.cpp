@@ -1,5 +1,6 @@
 #include "runtime/core/json_text.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -11,6 +12,26 @@ bool readTextFile(const std::string& path, std::string& out) {
     std::ostringstream ss;
     ss << f.rdbuf();
     out = ss.str();
+    return true;
+}
+
+bool contentFilePath(const std::string& contentDir, const std::string& relPath, std::string& full, std::string& error) {
+    namespace fs = std::filesystem;
+    if (relPath.empty() || relPath.find('\0') != std::string::npos) {
+        error = "'" + relPath + "' is not a file path";
+        return false;
+    }
+    const fs::path p(relPath);
+    if (p.has_root_path()) {
+        error = "'" + relPath + "' is outside the content folder (paths are relative to it)";
+        return false;
+    }
+    const fs::path n = p.lexically_normal();
+    if (n.empty() || *n.begin() == ".." || n == ".") {
+        error = "'" + relPath + "' leaves the content folder";
+        return false;
+    }
+    full = contentDir + "/" + n.generic_string();
     return true;
 }
 

@@ -8,6 +8,11 @@ namespace rb {
 // Reads a whole file as bytes; false when it cannot be opened.
 bool readTextFile(const std::string& path, std::string& out);
 
+// A content-relative path as a file inside contentDir: relative and, once normalised,
+// neither empty nor leaving the folder. False with a message naming the path otherwise,
+// so no file outside the content folder is ever opened for a scene's reference.
+bool contentFilePath(const std::string& contentDir, const std::string& relPath, std::string& full, std::string& error);
+
 // "malformed JSON at line L, column C: ..." for a parse error at byte offset in text.
 std::string malformedJsonMessage(const std::string& text, std::size_t byte, const std::string& what);
 // One key as a JSON pointer segment ("/" and "~" escaped).

@@ -1,5 +1,6 @@
 #include "runtime/core/loader.h"
 
+#include <cmath>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -20,8 +21,12 @@ bool readContentFile(const std::string& fullPath, std::string& out, std::string&
 
 namespace {
 
-bool parseFile(const std::string& full, const std::string& rel, json& out, std::vector<LoadError>& errors) {
-    std::string text, err;
+bool parseFile(const std::string& contentDir, const std::string& rel, json& out, std::vector<LoadError>& errors) {
+    std::string full, text, err;
+    if (!contentFilePath(contentDir, rel, full, err)) {
+        errors.push_back({rel, "", err});
+        return false;
+    }
     if (!readContentFile(full, text, err)) {
         errors.push_back({rel, "", err});
         return false;
@@ -34,12 +39,18 @@ bool parseFile(const std::string& full, const std::string& rel, json& out, std::
     return true;
 }
 
+// A JSON number that survives the trip to float: 1e39 would become infinity.
+bool finiteFloat(const json& v, float& out) {
+    if (!v.is_number()) return false;
+    const double d = v.get<double>();
+    out = static_cast<float>(d);
+    return std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max();
+}
+
 bool readFloats(const json& v, float* out, std::size_t n) {
     if (!v.is_array() || v.size() != n) return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!v[i].is_number()) return false;
-        out[i] = v[i].get<float>();
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (!finiteFloat(v[i], out[i])) return false;
     return true;
 }
 
@@ -68,14 +79,22 @@ bool parseColorText(const std::string& s, Color& c) {
 // Implementation details live in one class scope to reach Node internals.
 class LoaderImpl {
 public:
+    static constexpr int kMaxNodeDepth = 64;
+
     LoaderImpl(Engine& e, std::vector<LoadError>& errs, const std::string& file, bool isTemplate)
         : engine_(e), errors_(errs), file_(file), isTemplate_(isTemplate) {}
 
     void error(const std::string& path, const std::string& msg) { errors_.push_back({file_, path, msg}); }
 
-    Node* buildNode(const json& j, const std::string& path) {
+    Node* buildNode(const json& j, const std::string& path, int depth = 0) {
         if (!j.is_object()) {
             error(path, "expected a node object, found " + describeJson(j));
+            return nullptr;
+        }
+        // The tree is built (and later cloned, activated, destroyed) by recursion: a
+        // bound keeps a hostile file from overflowing the stack.
+        if (depth >= kMaxNodeDepth) {
+            error(path, "nodes nested deeper than " + std::to_string(kMaxNodeDepth) + " levels; this one and its children are left out");
             return nullptr;
         }
         Node* n = nullptr;
@@ -114,7 +133,7 @@ public:
                 else n->setStatic(v.get<bool>());
             } else if (k == "position") {
                 float f[3];
-                if (!readFloats(v, f, 3)) error(p, "expected a 3-vector [x, y, z], found " + describeJson(v));
+                if (!readFloats(v, f, 3)) error(p, "expected a 3-vector [x, y, z] of finite numbers, found " + describeJson(v));
                 else n->setLocalPosition({f[0], f[1], f[2]});
             } else if (k == "rotation") {
                 float f[4];
@@ -123,8 +142,10 @@ public:
                 else error(p, "expected euler degrees [x, y, z] or a quaternion [x, y, z, w], found " + describeJson(v));
             } else if (k == "scale") {
                 float f[3];
-                if (v.is_number()) { float s = v.get<float>(); n->setLocalScale({s, s, s}); }
-                else if (!readFloats(v, f, 3)) error(p, "expected a 3-vector [x, y, z] or a number, found " + describeJson(v));
+                if (finiteFloat(v, f[0])) f[1] = f[2] = f[0];
+                else if (!readFloats(v, f, 3)) { error(p, "expected a 3-vector [x, y, z] or a number, finite, found " + describeJson(v)); continue; }
+                // A zero scale flattens the node: nothing to draw, no inverse for physics.
+                if (f[0] == 0 || f[1] == 0 || f[2] == 0) error(p, "a scale of 0 flattens the node; expected a non-zero scale");
                 else n->setLocalScale({f[0], f[1], f[2]});
             } else if (k == "components") {
                 if (!v.is_array()) { error(p, "expected a list of components, found " + describeJson(v)); continue; }
@@ -132,7 +153,7 @@ public:
             } else if (k == "children") {
                 if (!v.is_array()) { error(p, "expected a list of nodes, found " + describeJson(v)); continue; }
                 for (std::size_t i = 0; i < v.size(); ++i) {
-                    Node* c = buildNode(v[i], p + "/" + std::to_string(i));
+                    Node* c = buildNode(v[i], p + "/" + std::to_string(i), depth + 1);
                     if (c) attachChild(*n, c);
                 }
             } else {
@@ -170,7 +191,17 @@ public:
             for (const FieldInfo& f : t.fields)
                 if (f.required && !p.j->contains(f.name))
                     error(p.path, "missing required field '" + f.name + "' of " + t.name);
+            if (t.check) reportCheck(t.check(p.comp), p.path);
         }
+    }
+
+    // "below/the/component: message" names where under the component; else its own path.
+    void reportCheck(const std::string& problem, const std::string& path) {
+        if (problem.empty()) return;
+        const std::size_t colon = problem.find(": ");
+        const std::string where = colon == std::string::npos ? std::string() : problem.substr(0, colon);
+        if (!where.empty() && where.find(' ') == std::string::npos) error(path + "/" + where, problem.substr(colon + 2));
+        else error(path, problem);
     }
 
     void parseField(const FieldInfo& f, void* base, const json& v, const std::string& path) {
@@ -178,6 +209,11 @@ public:
         if (f.list) {
             if (!v.is_array()) {
                 error(path, std::string("expected a list of ") + fieldKindName(f.kind) + ", found " + describeJson(v));
+                return;
+            }
+            // A required list must hold something: an empty one is as good as missing.
+            if (f.required && v.empty()) {
+                error(path, "expected at least one entry in '" + f.name + "'");
                 return;
             }
             f.access->resize(slot, v.size());
@@ -215,6 +251,8 @@ public:
             case FieldKind::Float: {
                 if (!v.is_number()) return expected();
                 double x = v.get<double>();
+                float asFloat;
+                if (!finiteFloat(v, asFloat)) { error(path, "value " + v.dump() + " is beyond the range of a number here"); return; }
                 bool ok = true;
                 checkRange(f, x, path, ok);
                 if (ok) *static_cast<float*>(slot) = static_cast<float>(x);
@@ -437,7 +475,7 @@ Component* LoaderImpl::addRaw(Node& n, const TypeInfo& t) { return TreeAccess::a
 
 bool SceneLoader::readBuildList(const std::string& relPath, std::vector<std::string>& out) {
     json doc;
-    if (!parseFile(engine_.contentDir() + "/" + relPath, relPath, doc, errors_)) return false;
+    if (!parseFile(engine_.contentDir(), relPath, doc, errors_)) return false;
     auto it = doc.is_object() ? doc.find("scenes") : doc.end();
     if (it == doc.end() || !it->is_array() || it->empty()) {
         errors_.push_back({relPath, "/scenes", "expected a non-empty list of scene files"});
@@ -456,7 +494,7 @@ bool SceneLoader::readBuildList(const std::string& relPath, std::vector<std::str
 bool SceneLoader::loadScene(const std::string& relPath, std::string& name,
                             std::vector<std::unique_ptr<Node>>& roots) {
     json doc;
-    if (!parseFile(engine_.contentDir() + "/" + relPath, relPath, doc, errors_)) return false;
+    if (!parseFile(engine_.contentDir(), relPath, doc, errors_)) return false;
     if (!doc.is_object()) {
         errors_.push_back({relPath, "", "expected a scene object {name, nodes}"});
         return false;
@@ -489,7 +527,7 @@ bool SceneLoader::loadScene(const std::string& relPath, std::string& name,
 
 std::unique_ptr<Node> SceneLoader::loadTemplateTree(const std::string& relPath) {
     json doc;
-    if (!parseFile(engine_.contentDir() + "/" + relPath, relPath, doc, errors_)) return nullptr;
+    if (!parseFile(engine_.contentDir(), relPath, doc, errors_)) return nullptr;
     LoaderImpl impl(engine_, errors_, relPath, true);
     std::unique_ptr<Node> root(impl.buildNode(doc, ""));
     if (!root) return nullptr;

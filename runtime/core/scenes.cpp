@@ -12,7 +12,8 @@ bool Engine::start(std::vector<LoadError>& errors, int firstScene) {
     for (std::string& m : unregistered) errors.push_back({"operations", "", std::move(m)});
     if (!unregistered.empty()) return false;
     SceneLoader loader(*this, errors);
-    if (!loader.readBuildList(cfg_.buildList, buildList_)) return false;
+    if (!cfg_.scenes.empty()) buildList_ = cfg_.scenes;
+    else if (!loader.readBuildList(cfg_.buildList, buildList_)) return false;
     if (firstScene < 0 || firstScene >= count()) {
         errors.push_back({cfg_.buildList, "", "no scene at build position " + std::to_string(firstScene)});
         return false;

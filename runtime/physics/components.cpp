@@ -214,6 +214,14 @@ void TerrainCollider::describe(TypeBuilder<TerrainCollider>& t) {
     t.field("heights", &TerrainCollider::heights);
 }
 
+std::string TerrainCollider::validate() const {
+    const std::size_t want = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+    if (heights.size() != want)
+        return "heights: expected columns x rows = " + std::to_string(want) + " heights, found " + std::to_string(heights.size());
+    if (!(size.x > 0 && size.y >= 0 && size.z > 0)) return "size: expected a positive extent (height may be 0)";
+    return {};
+}
+
 void PhysicsSystem::registerTypes() {
     static bool done = false;
     if (done) return;

@@ -293,7 +293,9 @@ std::unique_ptr<Asset> loadMeshFile(const std::string& fullPath, const std::stri
             const json& img = (*hIt)["image"];
             if (!img.is_string()) { r.fail("heights/image", "expected a PNG path"); return nullptr; }
             std::string e;
-            if (!loadHeightImage(contentDir + "/" + img.get<std::string>(), f, e)) { r.fail("heights/image", img.get<std::string>() + ": " + e); return nullptr; }
+            std::string full;
+            if (!contentFilePath(contentDir, img.get<std::string>(), full, e)) { r.fail("heights/image", e); return nullptr; }
+            if (!loadHeightImage(full, f, e)) { r.fail("heights/image", img.get<std::string>() + ": " + e); return nullptr; }
         } else {
             float base = 0;
             std::vector<HillDesc> hills;

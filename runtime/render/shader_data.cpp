@@ -77,8 +77,12 @@ std::unique_ptr<Asset> loadShaderFile(const std::string& fullPath, const std::st
         }
     }
     if (s->fragmentFile.empty()) { error = relPath + ": /fragment: missing"; return nullptr; }
-    std::string dir = fullPath.substr(0, fullPath.size() - relPath.size());
-    if (!readTextFile(dir + s->fragmentFile, s->fragmentSource)) {
+    std::string dir = fullPath.substr(0, fullPath.size() - relPath.size()), fragment, why;
+    if (!contentFilePath(dir, s->fragmentFile, fragment, why)) {
+        error = relPath + ": /fragment: " + why;
+        return nullptr;
+    }
+    if (!readTextFile(fragment, s->fragmentSource)) {
         error = relPath + ": /fragment: cannot read " + s->fragmentFile;
         return nullptr;
     }

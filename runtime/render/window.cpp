@@ -3,11 +3,35 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <string_view>
+
 namespace rb {
+
+namespace {
+// SDL_VIDEODRIVER may list several drivers, comma-separated.
+bool offscreenRequested() {
+    const char* env = SDL_getenv("SDL_VIDEODRIVER");
+    std::string_view list = env ? env : "";
+    while (!list.empty()) {
+        std::size_t comma = list.find(',');
+        if (list.substr(0, comma) == "offscreen") return true;
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    return false;
+}
+}  // namespace
 
 std::unique_ptr<Window> Window::open(const WindowOptions& opt, std::string& error) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("cannot start video: ") + SDL_GetError();
+        return nullptr;
+    }
+    // With no display SDL falls back to its offscreen driver and the game would play
+    // unseen; offscreen rendering is only for whoever asks for it by name.
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string_view(driver) == "offscreen" && !offscreenRequested()) {
+        error = "no display to open a window on (SDL_VIDEODRIVER=offscreen renders without one)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

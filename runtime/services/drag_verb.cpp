@@ -13,12 +13,6 @@ namespace rb {
 
 namespace {
 
-bool number(const std::string& s, double& out) {
-    char* end = nullptr;
-    out = std::strtod(s.c_str(), &end);
-    return end && *end == 0 && !s.empty();
-}
-
 struct Drag {
     Vec2 start, move, last;
     double t0 = 0, seconds = 0;
@@ -31,7 +25,7 @@ void registerDragScriptVerb() {
     registerScriptVerb("drag", [](const ScriptContext& c) {
         const auto& w = c.line.words;
         double dx, dy, secs;
-        if (w.size() != 5 || !number(w[2], dx) || !number(w[3], dy) || !number(w[4], secs) || secs < 0) {
+        if (w.size() != 5 || !scriptNumber(w[2], dx) || !scriptNumber(w[3], dy) || !scriptNumber(w[4], secs) || secs < 0) {
             c.fail("expected: drag PATH DX DY SECONDS");
             return false;
         }

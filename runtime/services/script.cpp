@@ -1,8 +1,12 @@
 #include "runtime/services/script.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -71,7 +75,29 @@ void ScriptContext::fail(const std::string& message) const {
     std::fprintf(stderr, "script line %d: %s\n", line.lineNo, message.c_str());
 }
 
+bool scriptNumber(const std::string& word, double& out) {
+    if (word.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(word.c_str(), &end);
+    return *end == '\0' && errno == 0 && std::isfinite(out);
+}
+
+namespace {
+// A word that reads as a number but is not a finite one ("nan", "-inf", "1e999").
+bool nonFiniteNumber(const std::string& word) {
+    char* end = nullptr;
+    double v = std::strtod(word.c_str(), &end);
+    return end != word.c_str() && *end == '\0' && (!std::isfinite(v) || std::fabs(v) == HUGE_VAL);
+}
+}  // namespace
+
 bool ScriptRunner::load(const std::string& path, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = path + ": a folder, not a script file";
+        return false;
+    }
     std::ifstream f(path);
     if (!f) {
         error = path + ": cannot open script";
@@ -102,9 +128,8 @@ bool ScriptRunner::parse(const std::string& text, std::string& error) {
             return false;
         };
         if (w[0] != "at" || w.size() < 3) return bad("expected 'at T verb ...'");
-        char* end = nullptr;
-        double t = std::strtod(w[1].c_str(), &end);
-        if (!end || *end != '\0' || t < 0) return bad("bad time '" + w[1] + "'");
+        double t = 0;
+        if (!scriptNumber(w[1], t) || t < 0) return bad("bad time '" + w[1] + "' (expected seconds from 0)");
         ScriptLine line;
         line.lineNo = no;
         line.at = t;
@@ -113,6 +138,11 @@ bool ScriptRunner::parse(const std::string& text, std::string& error) {
         line.atText = buf;
         line.words.assign(w.begin() + 2, w.end());
         const std::string& verb = line.words[0];
+        // No verb takes a non-finite number; a wait's compared text is the one free word.
+        for (std::size_t i = 1; i < line.words.size(); ++i) {
+            if (verb == "wait" && line.words[1] == "text" && i == 4) continue;
+            if (nonFiniteNumber(line.words[i])) return bad("not a finite number: '" + line.words[i] + "'");
+        }
         if (verb == "wait") {
             // wait active PATH [MAX] | wait text PATH ==|!= VALUE [MAX]
             const auto& a = line.words;
@@ -121,9 +151,8 @@ bool ScriptRunner::parse(const std::string& text, std::string& error) {
             if (!ok) return bad("expected 'wait active PATH [MAX]' or 'wait text PATH ==|!= VALUE [MAX]'");
             std::size_t maxAt = a[1] == "active" ? 3 : 5;
             if (a.size() > maxAt) {
-                char* e = nullptr;
-                double m = std::strtod(a[maxAt].c_str(), &e);
-                if (!e || *e != '\0' || !(m > 0)) return bad("bad wait limit '" + a[maxAt] + "'");
+                double m = 0;
+                if (!scriptNumber(a[maxAt], m) || !(m > 0)) return bad("bad wait limit '" + a[maxAt] + "'");
             }
         } else if (verb == "print") {
             if (line.words.size() < 2 || !probes().count(line.words[1]))
@@ -230,10 +259,9 @@ void registerCoreScriptVerbs() {
     });
     registerScriptVerb("axis", [](const ScriptContext& c) {
         if (c.line.words.size() != 3) { c.fail("expected 'axis NAME VALUE'"); return false; }
-        char* end = nullptr;
-        float v = std::strtof(c.line.words[2].c_str(), &end);
-        if (!end || *end) { c.fail("bad axis value"); return false; }
-        if (auto* in = inputState()) in->setAxisOverride(c.line.words[1], v);
+        double v = 0;
+        if (!scriptNumber(c.line.words[2], v) || v < -1 || v > 1) { c.fail("bad axis value '" + c.line.words[2] + "' (expected -1..1)"); return false; }
+        if (auto* in = inputState()) in->setAxisOverride(c.line.words[1], static_cast<float>(v));
         return true;
     });
     registerScriptVerb("focus", [](const ScriptContext& c) {

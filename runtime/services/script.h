@@ -36,6 +36,9 @@ void registerScriptProbe(const std::string& name, ScriptProbe p);
 
 std::string jsonQuote(std::string_view s);
 
+// A script number: the whole word, finite ("nan", "inf" and overflows are refused).
+bool scriptNumber(const std::string& word, double& out);
+
 // A verb whose action spans frames hands the rest to this: step runs at the start of
 // every later frame until it returns false.
 void continueScript(std::function<bool()> step);

@@ -19,11 +19,11 @@ std::string num(float v) {
 void registerUiScriptVerbs() {
     // at T screenshot FILE.png: the frame drawn at T, before it is shown.
     registerScriptVerb("screenshot", [](const ScriptContext& c) {
-        if (c.line.words.size() != 2) return false;
+        if (c.line.words.size() != 2) { c.fail("expected 'screenshot FILE'"); return false; }
         RenderSystem* r = RenderSystem::instance();
         if (!r || !r->gpu()) {
             c.fail("screenshot needs a window (run without --headless)");
-            return true;
+            return false;
         }
         r->requestScreenshot(c.line.words[1]);
         return true;

@@ -76,12 +76,17 @@ TEST(Window, OffscreenDemoShotShowsSkyTerrainSunlightAndColouredText) {
 }
 
 TEST(Window, NoDisplayFailsWithAHintAndExitCodeTwo) {
-    rbtest::TempDir dir;
-    std::string out = dir.path() + "/out.txt";
-    int rc = run(std::string("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ") + RB_BINARY + " --frames 1 --data-dir " +
-                 dir.path() + " >" + out + " 2>&1");
-    EXPECT_EQ(rc, 2);
-    EXPECT_NE(slurp(out).find("--headless"), std::string::npos) << slurp(out);
+    // Left to itself SDL would fall back to its offscreen driver; only a run that asks
+    // for offscreen by name gets it.
+    for (const char* driver : {"-u SDL_VIDEODRIVER", "SDL_VIDEODRIVER=x11", "SDL_VIDEODRIVER=wayland,x11"}) {
+        SCOPED_TRACE(driver);
+        rbtest::TempDir dir;
+        std::string out = dir.path() + "/out.txt";
+        int rc = run(std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + driver + " " + RB_BINARY + " --frames 1 --data-dir " +
+                     dir.path() + " >" + out + " 2>&1");
+        EXPECT_EQ(rc, 2) << slurp(out);
+        EXPECT_NE(slurp(out).find("run with --headless to play without a window"), std::string::npos) << slurp(out);
+    }
 }
 
 TEST(Window, AnXClientClicksTheButtonAndPressesEscapeInARealWindow) {

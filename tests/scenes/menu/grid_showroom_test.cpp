@@ -1,8 +1,16 @@
 // Level grid and showroom rules on the small fixture menu (any grid size, bare vehicles).
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 
 #include "game/flow/SaveData.h"
 #include "game/menu/MainMenu.h"
+#include "runtime/store/sqlite_store.h"
+#include "runtime/store/store_service.h"
 #include "tests/scenes/menu/menu_fixture.h"
 
 namespace {
@@ -181,6 +189,75 @@ TEST(MenuShowroom, BuyingNeedsThePriceExactly) {
         }
         EXPECT_EQ(shownVehicle(), "Car3");  // the exhibit stays in place either way
     }
+}
+
+// Forwards to the running game's store and SIGKILLs the process right after its n-th
+// durable commit (a flush or the end of an outermost transaction).
+class KillAfterCommit final : public rb::Store {
+public:
+    KillAfterCommit(rb::Store& real, int n) : real_(real), left_(n) {}
+    int getInt(std::string_view k, int d) override { return real_.getInt(k, d); }
+    float getFloat(std::string_view k, float d) override { return real_.getFloat(k, d); }
+    std::string getString(std::string_view k, std::string_view d) override { return real_.getString(k, d); }
+    void setInt(std::string_view k, int v) override { real_.setInt(k, v); }
+    void setFloat(std::string_view k, float v) override { real_.setFloat(k, v); }
+    void setString(std::string_view k, std::string_view v) override { real_.setString(k, v); }
+    bool hasKey(std::string_view k) override { return real_.hasKey(k); }
+    void deleteKey(std::string_view k) override { real_.deleteKey(k); }
+    void flush() override {
+        real_.flush();
+        if (depth_ == 0) committed();
+    }
+    bool transaction(const std::function<void()>& body) override {
+        ++depth_;
+        bool ok = real_.transaction(body);
+        if (--depth_ == 0) committed();
+        return ok;
+    }
+
+private:
+    void committed() {
+        if (--left_ == 0) raise(SIGKILL);
+    }
+    rb::Store& real_;
+    int left_, depth_ = 0;
+};
+
+TEST(MenuShowroom, APurchaseKilledAtAnyCommitIsWholeOrUndone) {
+    rbtest::TempDir data;
+    bool finished = false;
+    for (int n = 1; n <= 8 && !finished; ++n) {
+        SCOPED_TRACE("killed after commit " + std::to_string(n));
+        std::filesystem::remove_all(data.path());
+        std::filesystem::create_directories(data.path());
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            alarm(30);
+            {
+                FixtureRun run({}, data.path());
+                rb::store().setInt("cash", 5000);
+                rb::store().flush();
+                if (!run.h.start(0)) _exit(1);
+                run.h.frame();
+                for (int i = 0; i < 3; ++i) MainMenu::_instance->_load_vehicle("next");
+                KillAfterCommit killer(rb::store(), n);
+                rb::setActiveStore(&killer);
+                run.h.press("/UI/Lock/Buy");
+                _exit(SaveData::CASH() == 0 ? 0 : 1);  // the purchase ended before the n-th commit
+            }
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+        finished = WIFEXITED(status);
+        auto s = rb::SqliteStore::open(data.path() + "/store.db", nullptr);
+        ASSERT_TRUE(s);
+        const bool bought = s->getInt("vehicle3", 0) == 1;
+        EXPECT_EQ(s->getInt("cash", -1), bought ? 0 : 5000);
+        EXPECT_EQ(s->getInt("default_vehicle", 0), bought ? 3 : 0);
+    }
+    EXPECT_TRUE(finished) << "the purchase never ran to its end";
 }
 
 TEST(MenuShowroom, StoredSelectionOutsideTheListShowsTheNearestEnd) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "runtime/core/validate.h"
+#include "game/register.h"
+#include "runtime/runtime.h"
 #include "tests/support/content_dir.h"
 #include "tests/unit/core/probe.h"
 
@@ -111,6 +113,154 @@ TEST(SceneData, ABrokenSceneLoadKeepsTheCurrentScene) {
     EXPECT_EQ(h.engine().activePosition(), 0);
     ASSERT_FALSE(h.engine().runtimeErrors.empty());
     EXPECT_EQ(h.engine().runtimeErrors[0].file, "scenes/b.json");
+}
+
+}  // namespace
+
+namespace {
+
+// Every path a content file names is resolved inside the content folder: a reference
+// that leaves it is an error with the referring file and JSON path, and nothing outside
+// is opened (before, its first byte came back in a parse error).
+TEST(ContentPaths, AReferenceOutsideTheContentFolderIsRefusedWithFileAndPath) {
+    rb::registerRuntimeTypes();
+    struct Case {
+        const char* what;
+        std::string component;  // on node A of scenes/s.json
+        const char* path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"mesh climbing out", R"({"type": "MeshRenderer", "mesh": "../../../../../../etc/passwd"})",
+         "/nodes/0/components/0/mesh", "'../../../../../../etc/passwd' leaves the content folder"},
+        {"mesh through a folder", R"({"type": "MeshRenderer", "mesh": "meshes/../../x.json"})",
+         "/nodes/0/components/0/mesh", "'meshes/../../x.json' leaves the content folder"},
+        {"absolute clip", R"({"type": "AudioSource", "clip": "/etc/passwd"})",
+         "/nodes/0/components/0/clip", "'/etc/passwd' is outside the content folder"},
+        {"texture of a material", R"({"type": "MeshRenderer", "mesh": "meshes/box.json", "material": "materials/m.json"})",
+         "/nodes/0/components/0/material", "/texture: Texture '../../../../../../etc/passwd': '../../../../../../etc/passwd' leaves the content folder"},
+        {"terrain height image", R"({"type": "MeshRenderer", "mesh": "meshes/t.json"})",
+         "/nodes/0/components/0/mesh", "heights/image: '../secret.png' leaves the content folder"},
+        {"empty path", R"({"type": "MeshRenderer", "mesh": ""})", "/nodes/0/components/0/mesh", "'' is not a file path"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rbtest::ContentDir content({{"scenes/build.json", R"({"scenes": ["scenes/s.json"]})"},
+                                      {"scenes/s.json", sceneWith(R"({"name": "A", "components": [)" + c.component + "]}")},
+                                      {"meshes/box.json", R"({"shape": "box"})"},
+                                      {"meshes/t.json", R"({"shape": "terrain", "size": [10, 1, 10], "heights": {"image": "../secret.png"}})"},
+                                      {"materials/m.json", R"({"texture": "../../../../../../etc/passwd"})"}});
+        for (bool atLoad : {false, true}) {
+            std::vector<rb::LoadError> errors;
+            if (atLoad) {
+                rbtest::HarnessOptions o;
+                o.contentDir = content.path();
+                rbtest::Harness h(o);
+                h.engine().start(errors);
+            } else {
+                errors = rb::validateContent(content.path());
+            }
+            bool found = false;
+            for (auto& e : errors)
+                found |= e.file == "scenes/s.json" && e.path == c.path && e.message.find(c.message) != std::string::npos;
+            EXPECT_TRUE(found) << (atLoad ? "at load: " : "validating: ") << (errors.empty() ? "no error" : errors.front().str());
+        }
+    }
+    // Inside the folder, a path with a detour still loads.
+    rbtest::ContentDir ok({{"scenes/build.json", R"({"scenes": ["scenes/s.json"]})"},
+                             {"scenes/s.json", sceneWith(R"({"name": "A", "components": [{"type": "MeshRenderer", "mesh": "scenes/../meshes/./box.json"}]})")},
+                             {"meshes/box.json", R"({"shape": "box"})"}});
+    std::vector<rb::LoadError> errors = rb::validateContent(ok.path());
+    EXPECT_TRUE(errors.empty()) << errors.front().str();
+}
+
+// Deep nesting gets a clear error at a fixed depth instead of overflowing the stack, in
+// --validate and in play alike; the shallower part of the tree still loads.
+TEST(SceneData, DeepNestingIsCutAtTheDepthLimitWithAnError) {
+    std::string deep = R"({"name": "n"})";
+    for (int i = 0; i < 30000; ++i) deep = R"({"name": "n", "children": [)" + deep + "]}";
+    rbtest::ContentDir content({{"scenes/build.json", R"({"scenes": ["scenes/s.json"]})"},
+                                  {"scenes/s.json", sceneWith(deep)},
+                                  {"templates/deep.json", deep}});
+    std::string at = "/nodes/0";
+    for (int i = 0; i < 64; ++i) at += "/children/0";
+    auto reported = [&](const std::vector<rb::LoadError>& errors, const std::string& file, const std::string& path) {
+        for (auto& e : errors)
+            if (e.file == file && e.path == path && e.message.find("nested deeper than 64 levels") != std::string::npos) return true;
+        return false;
+    };
+    std::vector<rb::LoadError> errors = rb::validateContent(content.path());
+    EXPECT_TRUE(reported(errors, "scenes/s.json", at));
+    EXPECT_TRUE(reported(errors, "templates/deep.json", at.substr(std::string("/nodes/0").size())));
+    rbtest::HarnessOptions o;
+    o.contentDir = content.path();
+    rbtest::Harness h(o);
+    errors.clear();
+    ASSERT_TRUE(h.engine().start(errors));
+    EXPECT_TRUE(reported(errors, "scenes/s.json", at));
+    rb::Node* n = h.node("/n");
+    int depth = 0;
+    while (n && n->childCount() > 0) { n = n->child(0); ++depth; }
+    EXPECT_EQ(depth, 63);
+}
+
+}  // namespace
+
+namespace {
+
+// Content that loads but cannot work is refused where it is written, by --validate and
+// by a real load alike: each case's file, JSON path and message.
+TEST(SceneData, ContentThatCannotWorkIsReportedAtValidationAndAtLoad) {
+    registerGameTypes();
+    rb::registerRuntimeTypes();
+    struct Case {
+        const char* what;
+        std::string node;  // the first node of scenes/s.json
+        const char* path;
+        const char* message;
+    };
+    const std::string terrain = R"({"name": "T", "components": [{"type": "TerrainCollider", )";
+    const Case cases[] = {
+        {"too few heights", terrain + R"("columns": 3, "rows": 3, "heights": [0, 0, 0, 0]}]})",
+         "/nodes/0/components/0/heights", "expected columns x rows = 9 heights, found 4"},
+        {"negative terrain size", terrain + R"("columns": 2, "rows": 2, "heights": [0, 0, 0, 0], "size": [-10, 1, 10]}]})",
+         "/nodes/0/components/0/size", "expected a positive extent"},
+        {"position beyond a float", R"({"name": "P", "position": [0, 1e39, 0]})", "/nodes/0/position", "finite"},
+        {"scale beyond a float", R"({"name": "C", "scale": 1e300})", "/nodes/0/scale", "finite"},
+        {"number field beyond a float", R"({"name": "B", "components": [{"type": "RigidBody", "drag": 1e39}]})",
+         "/nodes/0/components/0/drag", "value 1e+39 is beyond the range of a number here"},
+        {"zero scale", R"({"name": "Z", "scale": 0})", "/nodes/0/scale", "a scale of 0 flattens the node"},
+        {"zero scale on one axis", R"({"name": "Z", "scale": [1, 0, 1]})", "/nodes/0/scale", "a scale of 0 flattens the node"},
+        {"no wheels", R"({"name": "Car", "components": [{"type": "CarController", "wheels": []}]})",
+         "/nodes/0/components/0/wheels", "a vehicle needs at least one wheel"},
+        {"no levels", R"({"name": "GM", "components": [{"type": "GameManager", "Levels": [], "Vehicles": []}]})",
+         "/nodes/0/components/0/Levels", "expected at least one entry in 'Levels'"},
+        {"no vehicles", R"({"name": "GM", "components": [{"type": "GameManager", "Levels": [], "Vehicles": []}]})",
+         "/nodes/0/components/0/Vehicles", "expected at least one entry in 'Vehicles'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rbtest::ContentDir content({{"scenes/build.json", R"({"scenes": ["scenes/s.json"]})"},
+                                      {"scenes/s.json", sceneWith(c.node)}});
+        for (bool atLoad : {false, true}) {
+            std::vector<rb::LoadError> errors;
+            if (atLoad) {
+                rbtest::HarnessOptions o;
+                o.contentDir = content.path();
+                rbtest::Harness h(o);
+                h.engine().start(errors);
+            } else {
+                errors = rb::validateContent(content.path());
+            }
+            bool found = false;
+            std::string all;
+            for (auto& e : errors) {
+                found |= e.file == "scenes/s.json" && e.path == c.path && e.message.find(c.message) != std::string::npos;
+                all += e.str() + "\n";
+            }
+            EXPECT_TRUE(found) << (atLoad ? "at load:\n" : "validating:\n") << all;
+        }
+    }
 }
 
 }  // namespace

@@ -179,7 +179,11 @@ TEST(PhysicsShapes, BadShapesAreReportedAndSkipped) {
     rbtest::HarnessOptions o;
     o.contentDir = content.path();
     rbtest::Harness h(o);
-    ASSERT_TRUE(h.start());
+    // The terrain's missing heights are already a load error with file and path.
+    std::vector<rb::LoadError> errors;
+    ASSERT_TRUE(h.engine().start(errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].str(), "scenes/p.json: /nodes/2/components/0/heights: expected columns x rows = 9 heights, found 2");
     h.frame(3);
     rb::setLogSink(nullptr);
     ASSERT_EQ(lines.size(), 4u);
