@@ -2,7 +2,7 @@
 // on the heaviest layout with the route driver at the wheel, heap allocations per steady
 // frame, the scene's load time, and the frame in a real 1280x720 GL context.
 //   gameplay_bench                                  (headless figures)
-//   SDL_VIDEODRIVER=offscreen gameplay_bench        (the window figure on llvmpipe too)
+//   SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 gameplay_bench   (the window figure on llvmpipe too)
 #define RB_COUNT_ALLOCATIONS
 #include "bench/alloc_counter.h"
 
@@ -67,13 +67,16 @@ struct Session {
         SaveData::Mode_Selected = 0;
         LaunchOptions::autodrive = true;
         frame();
-        rb::scenes().load(LaunchOptions::kGameplayPosition);
-        for (int i = 0; i < 120; ++i) frame();  // settle on the springs, get going
-        if (!GameManager::Instance || !GameManager::Instance->car) {
+        if (!restart()) {
             state.SkipWithError("the gameplay scene did not start a run");
             return false;
         }
         return true;
+    }
+    bool restart() {
+        rb::scenes().load(LaunchOptions::kGameplayPosition);
+        for (int i = 0; i < 120; ++i) frame();  // settle on the springs, get going
+        return GameManager::Instance && GameManager::Instance->car && !SaveData::IsGameCompleted && !SaveData::IsGameFailed;
     }
     void frame() {
         rt->engine().frame(1.0 / 60.0);
@@ -81,16 +84,42 @@ struct Session {
     }
 };
 
+// Frames while the route driver is on the course: a finished or failed run is started
+// again outside the timing, so no figure comes from a car parked at the finish.
 void measure(benchmark::State& state, Session& s) {
-    long long allocs = 0, frames = 0;
+    long long allocs = 0, frames = 0, restarts = 0;
+    double fragments = 0, shadowFragments = 0;
+    rb::RenderSystem* render = s.window ? rb::RenderSystem::instance() : nullptr;
+    if (render) render->countFragments(true);
     for (auto _ : state) {
+        if (SaveData::IsGameCompleted || SaveData::IsGameFailed) {
+            state.PauseTiming();
+            if (!s.restart()) {
+                state.SkipWithError("the gameplay scene did not restart");
+                break;
+            }
+            ++restarts;
+            state.ResumeTiming();
+        }
         long long before = rbbench::allocations();
         s.frame();
         allocs += rbbench::allocations() - before;
         ++frames;
+        if (render) {
+            fragments += double(render->stats().fragments);
+            shadowFragments += double(render->stats().shadowFragments);
+        }
     }
+    if (render) render->countFragments(false);
+    if (!frames) return;
     state.counters["allocs_per_frame"] = double(allocs) / double(frames);
-    state.counters["completed"] = SaveData::IsGameCompleted;
+    state.counters["restarts"] = double(restarts);
+    if (render) {
+        rb::Vec2 px = rb::screenSize();
+        state.counters["frags_per_px"] = fragments / double(frames) / double(px.x * px.y);
+        state.counters["shadow_Mpx"] = shadowFragments / double(frames) / 1e6;
+        state.counters["draw_calls"] = render->stats().drawCalls;
+    }
 }
 
 void BM_GameplayFrameHeadless(benchmark::State& state) {
@@ -119,9 +148,9 @@ void BM_GameplayWindowFrame(benchmark::State& state) {
     Session s;
     if (!s.start(state, 1, true)) return;
     measure(state, s);
-    state.counters["draw_calls"] = rb::RenderSystem::instance()->stats().drawCalls;
 }
-BENCHMARK(BM_GameplayWindowFrame)->Unit(benchmark::kMillisecond)->MinTime(3);
+// About one pass of level 1 at 60 frames a second.
+BENCHMARK(BM_GameplayWindowFrame)->Unit(benchmark::kMillisecond)->Iterations(900);
 
 }  // namespace
 

@@ -61,6 +61,9 @@ struct RenderSystem::Gpu {
     GLuint activeProbe = 0;
     GLuint blackCube = 0;
     gl::Image effectA, effectB;
+    GLuint fragQuery[2] = {0, 0};  // camera passes, shadow map
+    bool fragPending = false;
+    GLenum fragTarget = 0;
     std::vector<float> lightPos, lightColor, lightDir;
     double time = 0;
 };
@@ -295,8 +298,26 @@ void RenderSystem::render() {
         if (it != gpu_->probeCubes.end()) gpu_->activeProbe = it->second;
     }
 
-    gpu_->shadowReady = false;
+    Gpu& g = *gpu_;
+    bool counting = countFragments_;
+    if (counting && !g.fragTarget) {
+        g.fragTarget = epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query") ? GL_FRAGMENT_SHADER_INVOCATIONS_ARB
+                                                                                 : GL_SAMPLES_PASSED;
+        glGenQueries(2, g.fragQuery);
+    }
+    if (g.fragPending) {
+        GLuint64 n[2] = {0, 0};
+        glGetQueryObjectui64v(g.fragQuery[0], GL_QUERY_RESULT, &n[0]);
+        glGetQueryObjectui64v(g.fragQuery[1], GL_QUERY_RESULT, &n[1]);
+        stats_.fragments = static_cast<long long>(n[0]);
+        stats_.shadowFragments = static_cast<long long>(n[1]);
+        g.fragPending = false;
+    }
+
+    g.shadowReady = false;
+    if (counting) glBeginQuery(g.fragTarget, g.fragQuery[1]);
     if (sun_ && sun_->shadows && mainCam) renderShadows(*mainCam);
+    if (counting) glEndQuery(g.fragTarget);
 
     Vec2 screen = screenSize();
     if (sorted_.empty()) {
@@ -305,7 +326,12 @@ void RenderSystem::render() {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
+    if (counting) glBeginQuery(g.fragTarget, g.fragQuery[0]);
     for (Camera* c : sorted_) renderCamera(*c);
+    if (counting) {
+        glEndQuery(g.fragTarget);
+        g.fragPending = true;
+    }
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, int(screen.x), int(screen.y));

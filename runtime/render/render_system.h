@@ -47,7 +47,13 @@ public:
         int drawCalls = 0;
         int visible = 0;
         int culled = 0;
+        // Counted only while countFragments(true): fragment shader runs of the camera
+        // passes and depth fragments of the shadow map, from the frame before (GL
+        // queries, read a frame late so they never stall); -1 when the driver cannot.
+        long long fragments = -1;
+        long long shadowFragments = -1;
     };
+    void countFragments(bool on) { countFragments_ = on; }
     const Stats& stats() const { return stats_; }
     // The 2D batcher the UI and overlays draw with (null headless).
     Batch2D* batch2d() { return batch_.get(); }
@@ -79,6 +85,7 @@ private:
     Light* sun_ = nullptr;
     std::string pendingShot_;
     Stats stats_;
+    bool countFragments_ = false;
     std::unique_ptr<Material> defaultMaterial_;
 };
 
