@@ -43,6 +43,8 @@ const char* kUsage =
     "  --window WxH        window size in pixels (default 1280x720); headless, the screen size\n"
     "  --fullscreen        start full screen (F11 toggles)\n"
     "  --no-vsync          do not wait for the display; the target frame rate still caps\n"
+    "  --render-scale S    draw the 3D view at S (0.25..1) of the window's width and height\n"
+    "                      and stretch it over the window, for slow machines (default 1)\n"
     "  --scene FILE        play this scene file alone instead of the build list\n"
     "  --screenshot FILE   write the last drawn frame to a PNG at exit\n"
     "  --level N           start the gameplay scene on level N, as the menu would leave it\n"
@@ -61,6 +63,7 @@ struct Args {
     std::string dataDir, contentDir, script, ads;
     double frameDt = 1.0 / 60.0;
     bool frameDtGiven = false;
+    double renderScale = 1;
     double seconds = -1;
     long long frames = -1;
     unsigned long long seed = 1;
@@ -126,6 +129,10 @@ bool parseArgs(int argc, char** argv, Args& a, std::string& err) {
             if (!v || !number(v, a.frameDt)) return false;
             if (a.frameDt <= 0 || a.frameDt > 1) { err = "--frame-dt must be in (0, 1]"; return false; }
             a.frameDtGiven = true;
+        } else if (s == "--render-scale") {
+            const char* v = value("a scale");
+            if (!v || !number(v, a.renderScale)) return false;
+            if (!(a.renderScale >= 0.25 && a.renderScale <= 1)) { err = "--render-scale must be in [0.25, 1]"; return false; }
         } else if (s == "--seconds") {
             const char* v = value("seconds");
             if (!v || !number(v, a.seconds)) return false;
@@ -272,6 +279,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     rb::Engine& engine = rt->engine();
+    if (rb::RenderSystem* r = rb::RenderSystem::instance()) r->setRenderScale(float(a.renderScale));
     if (a.logScenes)
         engine.onSceneActive = [](int pos, const std::string& name) {
             std::printf("scene %d %s\n", pos, name.c_str());

@@ -10,6 +10,7 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <random>
 
@@ -25,6 +26,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// CPU time of every thread of the process (llvmpipe's shader threads included): the work a
+// frame costs, which a machine loaded by others changes less than the wall time.
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 struct Session {
     fs::path dir;
@@ -88,7 +97,7 @@ struct Session {
 // again outside the timing, so no figure comes from a car parked at the finish.
 void measure(benchmark::State& state, Session& s) {
     long long allocs = 0, frames = 0, restarts = 0;
-    double fragments = 0, shadowFragments = 0;
+    double fragments = 0, shadowFragments = 0, cpuMs = 0;
     rb::RenderSystem* render = s.window ? rb::RenderSystem::instance() : nullptr;
     if (render) render->countFragments(true);
     for (auto _ : state) {
@@ -102,7 +111,9 @@ void measure(benchmark::State& state, Session& s) {
             state.ResumeTiming();
         }
         long long before = rbbench::allocations();
+        double c0 = processCpuMs();
         s.frame();
+        cpuMs += processCpuMs() - c0;
         allocs += rbbench::allocations() - before;
         ++frames;
         if (render) {
@@ -114,6 +125,7 @@ void measure(benchmark::State& state, Session& s) {
     if (!frames) return;
     state.counters["allocs_per_frame"] = double(allocs) / double(frames);
     state.counters["restarts"] = double(restarts);
+    state.counters["all_threads_cpu_ms"] = cpuMs / double(frames);
     if (render) {
         rb::Vec2 px = rb::screenSize();
         state.counters["frags_per_px"] = fragments / double(frames) / double(px.x * px.y);
