@@ -164,6 +164,28 @@ void BM_GameplayWindowFrame(benchmark::State& state) {
 // About one pass of level 1 at 60 frames a second.
 BENCHMARK(BM_GameplayWindowFrame)->Unit(benchmark::kMillisecond)->Iterations(900);
 
+// After the finish of level 1: the caption, the win panel opening and its counters
+// stepping up, with the interstitial over it; what a frame allocates there.
+void BM_GameplayWindowWinPanel(benchmark::State& state) {
+    Session s;
+    if (!s.start(state, 1, true)) return;
+    for (int i = 0; i < 60 * 120 && !SaveData::IsGameCompleted; ++i) s.frame();
+    if (!SaveData::IsGameCompleted) {
+        state.SkipWithError("the route driver did not finish level 1");
+        return;
+    }
+    long long allocs = 0, frames = 0;
+    for (auto _ : state) {
+        long long before = rbbench::allocations();
+        s.frame();
+        allocs += rbbench::allocations() - before;
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] = double(allocs) / double(frames);
+}
+// Six seconds: the panel opens 1 s after the finish and counts up for 4 s.
+BENCHMARK(BM_GameplayWindowWinPanel)->Unit(benchmark::kMillisecond)->Iterations(360);
+
 }  // namespace
 
 BENCHMARK_MAIN();
