@@ -51,6 +51,8 @@ const char* kUsage =
     "  --window WxH        window size in pixels (default 1280x720); headless, the screen size\n"
     "  --fullscreen        start full screen (F11 toggles)\n"
     "  --no-vsync          do not wait for the display; the target frame rate still caps\n"
+    "  --render-scale S    draw the 3D view at S (0.25..1) of the window's width and height\n"
+    "                      and stretch it over the window, for slow machines (default 1)\n"
     "  --scene FILE        play this scene file alone instead of the build list\n"
     "  --screenshot FILE   write the last drawn frame to a PNG at exit\n"
     "  --level N           start the gameplay scene on level N, as the menu would leave it\n"
@@ -72,6 +74,7 @@ struct Args {
     std::string dataDir, contentDir, script, ads;
     double frameDt = 1.0 / 60.0;
     bool frameDtGiven = false;
+    double renderScale = 1;
     double seconds = -1;
     long long frames = -1;
     unsigned long long seed = 1;
@@ -107,7 +110,7 @@ bool toUnsigned(const char* v, unsigned long long& out) {
 enum Opt {
     kHeadless = 1000, kDataDir, kContent, kFrameDt, kSeconds, kFrames, kSeed, kScript, kAds,
     kWindow, kFullscreen, kNoVsync, kScene, kScreenshot, kLevel, kVehicle, kAutodrive,
-    kLogScenes, kLogLevel, kValidate, kHelp, kVersion, kShowFps
+    kLogScenes, kLogLevel, kValidate, kHelp, kVersion, kShowFps, kRenderScale
 };
 
 const option kOptions[] = {
@@ -122,7 +125,7 @@ const option kOptions[] = {
     {"autodrive", no_argument, nullptr, kAutodrive},   {"log-scenes", no_argument, nullptr, kLogScenes},
     {"log-level", required_argument, nullptr, kLogLevel}, {"validate", no_argument, nullptr, kValidate},
     {"help", no_argument, nullptr, kHelp},             {"version", no_argument, nullptr, kVersion},
-    {"show-fps", no_argument, nullptr, kShowFps},
+    {"show-fps", no_argument, nullptr, kShowFps},     {"render-scale", required_argument, nullptr, kRenderScale},
     {nullptr, 0, nullptr, 0}};
 
 bool parseArgs(int argc, char** argv, Args& a, std::string& err) {
@@ -180,6 +183,9 @@ bool parseArgs(int argc, char** argv, Args& a, std::string& err) {
             case kFrameDt:
                 if (!toDouble(v, a.frameDt) || a.frameDt <= 0 || a.frameDt > 1) return bad("expects seconds in (0, 1]");
                 a.frameDtGiven = true;
+                break;
+            case kRenderScale:
+                if (!toDouble(v, a.renderScale) || a.renderScale < 0.25 || a.renderScale > 1) return bad("expects a scale in [0.25, 1]");
                 break;
             case kSeconds:
                 if (!toDouble(v, a.seconds) || a.seconds < 0) return bad("expects a finite number of seconds from 0");
@@ -339,6 +345,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     rb::Engine& engine = rt->engine();
+    if (rb::RenderSystem* r = rb::RenderSystem::instance()) r->setRenderScale(float(a.renderScale));
     if (a.logScenes)
         engine.onSceneActive = [](int pos, const std::string& name) {
             std::printf("scene %d %s\n", pos, name.c_str());

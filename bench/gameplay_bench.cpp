@@ -2,7 +2,7 @@
 // on the heaviest layout with the route driver at the wheel, heap allocations per steady
 // frame, the scene's load time, and the frame in a real 1280x720 GL context.
 //   gameplay_bench                                  (headless figures)
-//   SDL_VIDEODRIVER=offscreen gameplay_bench        (the window figure on llvmpipe too)
+//   SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 gameplay_bench   (the window figure on llvmpipe too)
 #define RB_COUNT_ALLOCATIONS
 #include "bench/alloc_counter.h"
 #include "bench/temp_folder.h"
@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 #include "game/flow/GameManager.h"
@@ -26,6 +27,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// CPU time of every thread of the process (llvmpipe's shader threads included): the work a
+// frame costs, which a machine loaded by others changes less than the wall time.
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 struct Session {
     rbbench::TempFolder dir{"gameplay"};
@@ -60,13 +69,16 @@ struct Session {
         chooseLevel(level);
         setLaunchChoices(-1, true);
         frame();
-        rb::scenes().load(LaunchOptions::kGameplayPosition);
-        for (int i = 0; i < 120; ++i) frame();  // settle on the springs, get going
-        if (!GameManager::Instance || !GameManager::Instance->car) {
+        if (!restart()) {
             state.SkipWithError("the gameplay scene did not start a run");
             return false;
         }
         return true;
+    }
+    bool restart() {
+        rb::scenes().load(LaunchOptions::kGameplayPosition);
+        for (int i = 0; i < 120; ++i) frame();  // settle on the springs, get going
+        return GameManager::Instance && GameManager::Instance->car && !SaveData::IsGameCompleted && !SaveData::IsGameFailed;
     }
     void frame() {
         rt->engine().frame(1.0 / 60.0);
@@ -74,16 +86,45 @@ struct Session {
     }
 };
 
+// Frames while the route driver is on the course: a finished or failed run is started
+// again outside the timing, so no figure comes from a car parked at the finish.
 void measure(benchmark::State& state, Session& s) {
-    long long allocs = 0, frames = 0;
+    long long allocs = 0, frames = 0, restarts = 0;
+    double fragments = 0, shadowFragments = 0, cpuMs = 0;
+    rb::RenderSystem* render = s.window ? rb::RenderSystem::instance() : nullptr;
+    if (render) render->countFragments(true);
     for (auto _ : state) {
+        if (SaveData::IsGameCompleted || SaveData::IsGameFailed) {
+            state.PauseTiming();
+            if (!s.restart()) {
+                state.SkipWithError("the gameplay scene did not restart");
+                break;
+            }
+            ++restarts;
+            state.ResumeTiming();
+        }
         long long before = rbbench::allocations();
+        double c0 = processCpuMs();
         s.frame();
+        cpuMs += processCpuMs() - c0;
         allocs += rbbench::allocations() - before;
         ++frames;
+        if (render) {
+            fragments += double(render->stats().fragments);
+            shadowFragments += double(render->stats().shadowFragments);
+        }
     }
+    if (render) render->countFragments(false);
+    if (!frames) return;
     state.counters["allocs_per_frame"] = double(allocs) / double(frames);
-    state.counters["completed"] = SaveData::IsGameCompleted;
+    state.counters["restarts"] = double(restarts);
+    state.counters["all_threads_cpu_ms"] = cpuMs / double(frames);
+    if (render) {
+        rb::Vec2 px = rb::screenSize();
+        state.counters["frags_per_px"] = fragments / double(frames) / double(px.x * px.y);
+        state.counters["shadow_Mpx"] = shadowFragments / double(frames) / 1e6;
+        state.counters["draw_calls"] = render->stats().drawCalls;
+    }
 }
 
 void BM_GameplayFrameHeadless(benchmark::State& state) {
@@ -141,10 +182,31 @@ void BM_GameplayWindowFrame(benchmark::State& state) {
     Session s;
     if (!s.start(state, static_cast<int>(state.range(0)), true)) return;
     measure(state, s);
-    state.counters["draw_calls"] = rb::RenderSystem::instance()->stats().drawCalls;
 }
 // Level 1; the heaviest day layout (50) and night layout (45).
 BENCHMARK(BM_GameplayWindowFrame)->Arg(1)->Arg(50)->Arg(45)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// After the finish of level 1: the caption, the win panel opening and its counters
+// stepping up, with the interstitial over it; what a frame allocates there.
+void BM_GameplayWindowWinPanel(benchmark::State& state) {
+    Session s;
+    if (!s.start(state, 1, true)) return;
+    for (int i = 0; i < 60 * 120 && !SaveData::IsGameCompleted; ++i) s.frame();
+    if (!SaveData::IsGameCompleted) {
+        state.SkipWithError("the route driver did not finish level 1");
+        return;
+    }
+    long long allocs = 0, frames = 0;
+    for (auto _ : state) {
+        long long before = rbbench::allocations();
+        s.frame();
+        allocs += rbbench::allocations() - before;
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] = double(allocs) / double(frames);
+}
+// Six seconds: the panel opens 1 s after the finish and counts up for 4 s.
+BENCHMARK(BM_GameplayWindowWinPanel)->Unit(benchmark::kMillisecond)->Iterations(360);
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
+#include <cstdlib>
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -22,8 +24,10 @@ namespace rb {
 
 namespace {
 RenderSystem* g_render = nullptr;
-constexpr int kShadowSize = 2048;
-constexpr float kShadowDistance = 80;
+constexpr int kShadowSize = 1024;
+// Shadows reach this far ahead of the camera: with 1024 texels that keeps a texel under
+// 5 cm near the car; past it they are a few pixels wide and fading into the fog.
+constexpr float kShadowDistance = 40;
 
 struct LitLocs {
     GLint model, viewProj, normalMat, lightViewProj, color, tex, tilingOffset, ambSky, ambEq, ambGround,
@@ -51,18 +55,36 @@ struct RenderSystem::Gpu {
     LitLocs locs{};
     GLint depthModel = -1, depthLvp = -1;
     GLint skyInv = -1, skyCam = -1, skyColor = -1, skySun = -1;
+    GLint copyTex = -1;
     GLuint emptyVao = 0;
     GLuint shadowTex = 0, shadowFbo = 0;
     glm::mat4 lightViewProj{1};
     bool shadowReady = false;
+    bool shadowValid = false;  // the map holds the casters of shadowKey
+    std::uint64_t shadowKey = 0;
+    float shadowTexel = 1.0f / kShadowSize;
     GLuint probeFbo = 0, probeDepth = 0;
     int probeDepthSize = 0;
     std::unordered_map<const ReflectionProbe*, GLuint> probeCubes;
     GLuint activeProbe = 0;
     GLuint blackCube = 0;
     gl::Image effectA, effectB;
+    GLuint fragQuery[2] = {0, 0};  // camera passes, shadow map
+    bool fragPending = false;
+    GLenum fragTarget = 0;
     std::vector<float> lightPos, lightColor, lightDir;
     double time = 0;
+};
+
+// One visible mesh of a pass, with what the sort and the draw need.
+struct RenderSystem::Draw {
+    MeshData* mesh = nullptr;
+    Material* material = nullptr;
+    glm::mat4 model{1};
+    glm::vec3 center{0};  // world bounding sphere
+    float radius = 0;
+    float key = 0;        // distance from the eye, near first
+    bool receiveShadows = true;
 };
 
 struct RenderSystem::Batch {
@@ -89,6 +111,7 @@ RenderSystem::RenderSystem(bool headless) : headless_(headless) {
     defaultMaterial_ = std::make_unique<Material>();
     defaultMaterial_->color = {0.8f, 0.8f, 0.8f, 1};
     sorted_.reserve(16);
+    draws_.reserve(512);
     frameLights_.reserve(shaders::kMaxLights);
 }
 
@@ -119,6 +142,7 @@ void RenderSystem::init() {
     g.skyCam = glGetUniformLocation(g.sky, "uCamPos");
     g.skyColor = glGetUniformLocation(g.sky, "uColor");
     g.skySun = glGetUniformLocation(g.sky, "uSunDir");
+    g.copyTex = glGetUniformLocation(g.copy, "_MainTex");
     builtinShader("sky")->program = g.sky;
     builtinShader("standard")->program = g.lit;
     builtinShader("unlit")->program = g.lit;
@@ -295,8 +319,27 @@ void RenderSystem::render() {
         if (it != gpu_->probeCubes.end()) gpu_->activeProbe = it->second;
     }
 
-    gpu_->shadowReady = false;
+    Gpu& g = *gpu_;
+    bool counting = countFragments_;
+    if (counting && !g.fragTarget) {
+        // Samples passing the depth test: with early depth rejection these are the
+        // fragments that get shaded (llvmpipe counts shader invocations before it).
+        g.fragTarget = GL_SAMPLES_PASSED;
+        glGenQueries(2, g.fragQuery);
+    }
+    if (g.fragPending) {
+        GLuint64 n[2] = {0, 0};
+        glGetQueryObjectui64v(g.fragQuery[0], GL_QUERY_RESULT, &n[0]);
+        glGetQueryObjectui64v(g.fragQuery[1], GL_QUERY_RESULT, &n[1]);
+        stats_.fragments = static_cast<long long>(n[0]);
+        stats_.shadowFragments = static_cast<long long>(n[1]);
+        g.fragPending = false;
+    }
+
+    g.shadowReady = false;
+    if (counting) glBeginQuery(g.fragTarget, g.fragQuery[1]);
     if (sun_ && sun_->shadows && mainCam) renderShadows(*mainCam);
+    if (counting) glEndQuery(g.fragTarget);
 
     Vec2 screen = screenSize();
     if (sorted_.empty()) {
@@ -305,7 +348,12 @@ void RenderSystem::render() {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
+    if (counting) glBeginQuery(g.fragTarget, g.fragQuery[0]);
     for (Camera* c : sorted_) renderCamera(*c);
+    if (counting) {
+        glEndQuery(g.fragTarget);
+        g.fragPending = true;
+    }
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, int(screen.x), int(screen.y));
@@ -322,28 +370,83 @@ void RenderSystem::renderShadows(const Camera& cam) {
     glm::vec3 up = std::fabs(d.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
     glm::mat4 view = glm::lookAt(c - d * reach * 2.0f, c, up);
     float half = reach * 0.6f;
-    // Snap to whole shadow texels so the edges do not shimmer as the camera moves.
-    float texel = 2 * half / kShadowSize;
+    // Within that square, only the part the camera sees up to the shadow reach: the
+    // view's slice in light space, so a camera looking down spends the texels closer.
+    glm::vec2 lo(-half), hi(half);
+    {
+        Vec2 px = cam.pixelSize();
+        glm::mat4 camView = viewFrom(cam.node().position(), cam.node().rotation());
+        glm::mat4 camProj = projection(cam, px.x / px.y);
+        float farNdc = 1;
+        if (!cam.orthographic) {
+            // Where the shadow reach lands in the camera's depth range.
+            glm::vec4 q = camProj * glm::vec4(0, 0, -reach, 1);
+            farNdc = std::min(1.0f, q.z / q.w);
+        }
+        glm::mat4 toLight = view * glm::inverse(camProj * camView);
+        glm::vec2 flo(1e30f), fhi(-1e30f);
+        for (int i = 0; i < 8; ++i) {
+            glm::vec4 ndc(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? farNdc : -1, 1);
+            glm::vec4 l = toLight * ndc;
+            glm::vec2 xy = glm::vec2(l) / l.w;
+            flo = glm::min(flo, xy);
+            fhi = glm::max(fhi, xy);
+        }
+        lo = glm::max(lo, flo);
+        hi = glm::min(hi, fhi);
+        if (!(lo.x < hi.x && lo.y < hi.y)) { lo = glm::vec2(-half); hi = glm::vec2(half); }
+    }
+    // A square of whole texels whose size steps in powers of two, its corner snapped to
+    // the texel grid, so edges do not shimmer as the camera moves.
+    float extent = std::max(hi.x - lo.x, hi.y - lo.y);
+    float size = 2 * half;
+    while (size * 0.5f >= extent && size > 4) size *= 0.5f;
+    float texel = size / kShadowSize;
+    glm::vec2 mid = (lo + hi) * 0.5f;
     glm::vec4 origin = view * glm::vec4(0, 0, 0, 1);
-    glm::vec2 snap = glm::vec2(std::fmod(origin.x, texel), std::fmod(origin.y, texel));
-    view = glm::translate(glm::mat4(1), glm::vec3(-snap, 0)) * view;
-    glm::mat4 proj = glm::ortho(-half, half, -half, half, 0.1f, reach * 4.0f);
+    glm::vec2 snap = glm::floor((mid - glm::vec2(origin)) / texel) * texel + glm::vec2(origin);
+    glm::mat4 proj = glm::ortho(snap.x - size * 0.5f, snap.x + size * 0.5f, snap.y - size * 0.5f, snap.y + size * 0.5f, 0.1f, reach * 4.0f);
     g.lightViewProj = proj * view;
+    g.shadowTexel = 1.0f / kShadowSize;
 
-    glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
-    glViewport(0, 0, kShadowSize, kShadowSize);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_CULL_FACE);  // thin ground planes must still cast
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 3.0f);
     Pass p;
     p.viewProj = g.lightViewProj;
     p.frustum.fromMatrix(g.lightViewProj);
     p.depthOnly = true;
-    drawScene(p);
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glEnable(GL_CULL_FACE);
+    collect(p);
+    // Nothing in the light's box moved and the box stayed put: the map still holds.
+    std::uint64_t key = 1469598103934665603ull;
+    auto mix = [&key](const float* f, int n) {
+        for (int i = 0; i < n; ++i) {
+            std::uint32_t u;
+            std::memcpy(&u, &f[i], 4);
+            key = (key ^ u) * 1099511628211ull;
+        }
+    };
+    mix(glm::value_ptr(g.lightViewProj), 16);
+    for (const Draw& dr : draws_) {
+        mix(glm::value_ptr(dr.model), 16);
+        std::uintptr_t m = reinterpret_cast<std::uintptr_t>(dr.mesh);
+        key = (key ^ m) * 1099511628211ull;
+    }
     g.shadowReady = true;
+    if (g.shadowValid && key == g.shadowKey) return;
+    g.shadowKey = key;
+    g.shadowValid = true;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
+    glViewport(0, 0, kShadowSize, kShadowSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    // Faces turned away from the sun are hidden behind the ones turned to it; the light's
+    // view is not mirrored, so its front faces wind counter-clockwise. Single-sided
+    // ground planes face the sun and still cast.
+    glFrontFace(GL_CCW);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    drawScene(p, true);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glFrontFace(GL_CW);
+    ++stats_.shadowRedraws;
 }
 
 void RenderSystem::renderCamera(Camera& cam) {
@@ -360,11 +463,20 @@ void RenderSystem::renderCamera(Camera& cam) {
     bool effects = false;
     for (auto& c : cam.node().components())
         if (c.get() != &cam && c->enabled() && !dynamic_cast<Light*>(c.get())) effects = true;
+    // Below full scale the screen's cameras draw into a smaller image that is stretched
+    // over their viewport; the UI stays at full resolution.
+    int iw = vw, ih = vh;
+    bool scaled = !target && renderScale_ < 1.0f;
+    if (scaled) {
+        iw = std::max(1, int(std::lround(float(vw) * renderScale_)));
+        ih = std::max(1, int(std::lround(float(vh) * renderScale_)));
+    }
 
-    if (effects) {
-        g.effectA.resize(vw, vh);
+    bool offscreen = scaled || effects;
+    if (offscreen) {
+        g.effectA.resize(iw, ih);
         glBindFramebuffer(GL_FRAMEBUFFER, g.effectA.fbo());
-        glViewport(0, 0, vw, vh);
+        glViewport(0, 0, iw, ih);
         glDisable(GL_SCISSOR_TEST);
     } else {
         glBindFramebuffer(GL_FRAMEBUFFER, targetFbo);
@@ -388,28 +500,39 @@ void RenderSystem::renderCamera(Camera& cam) {
     p.eye = toGlm(cam.node().position());
     p.frustum.fromMatrix(p.viewProj);
     p.shadows = g.shadowReady;
+    drawScene(p);
+    // Last, so only the pixels nothing covered run the sky shader.
     if (clear == CameraClear::Sky && rs.skybox) {
         glm::mat4 inv = glm::inverse(p.viewProj);
         drawSky(glm::value_ptr(inv), cam.node().position());
     }
-    drawScene(p);
 
-    if (!effects) return;
+    if (!offscreen) return;
     RenderImage* src = &g.effectA;
     RenderImage* dst = &g.effectB;
-    g.effectB.resize(vw, vh);
-    for (auto& c : cam.node().components()) {
-        if (c.get() == &cam || !c->isActiveAndEnabled()) continue;
-        if (c->onRenderImage(*src, *dst)) std::swap(src, dst);
+    if (effects) {
+        g.effectB.resize(iw, ih);
+        for (auto& c : cam.node().components()) {
+            if (c.get() == &cam || !c->isActiveAndEnabled()) continue;
+            if (c->onRenderImage(*src, *dst)) std::swap(src, dst);
+        }
     }
     auto* out = static_cast<gl::Image*>(src);
+    if (!scaled) {
+        // Same size: a plain copy, no shading (most cameras carry components that draw nothing).
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, out->fbo());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targetFbo);
+        glBlitFramebuffer(0, 0, vw, vh, vx, vy, vx + vw, vy + vh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, targetFbo);
+        return;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, targetFbo);
     glViewport(vx, vy, vw, vh);
     glDisable(GL_DEPTH_TEST);
     glUseProgram(g.copy);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, out->colorTexture());
-    glUniform1i(glGetUniformLocation(g.copy, "_MainTex"), 0);
+    glUniform1i(g.copyTex, 0);
     fullscreen(g.copy);
     glEnable(GL_DEPTH_TEST);
 }
@@ -438,8 +561,11 @@ void RenderSystem::bindMaterialUniforms(std::uint32_t program, const Material& m
 void RenderSystem::drawSky(const float* invViewProj, Vec3 eye) {
     Gpu& g = *gpu_;
     Material* sky = renderSettings().skybox;
+    // The triangle lies on the far plane: with LEQUAL it passes only where the depth is
+    // still clear, and the rest is rejected before shading.
     glDepthMask(GL_FALSE);
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glUseProgram(g.sky);
     glUniformMatrix4fv(g.skyInv, 1, GL_FALSE, invViewProj);
     glUniform3f(g.skyCam, eye.x, eye.y, eye.z);
@@ -452,7 +578,7 @@ void RenderSystem::drawSky(const float* invViewProj, Vec3 eye) {
     glDepthMask(GL_TRUE);
 }
 
-void RenderSystem::drawScene(const Pass& pass) {
+void RenderSystem::drawScene(const Pass& pass, bool collected) {
     Gpu& g = *gpu_;
     if (pass.depthOnly) {
         glUseProgram(g.depth);
@@ -472,7 +598,7 @@ void RenderSystem::drawScene(const Pass& pass) {
         glUniform3f(L.sunDir, sd.x, sd.y, sd.z);
         glUniform3f(L.sunColor, sc.r * si, sc.g * si, sc.b * si);
         glUniform1i(L.shadowOn, pass.shadows ? 1 : 0);
-        glUniform1f(L.shadowTexel, 1.0f / kShadowSize);
+        glUniform1f(L.shadowTexel, g.shadowTexel);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, g.shadowTex);
         glUniform1i(L.shadowMap, 1);
@@ -503,40 +629,53 @@ void RenderSystem::drawScene(const Pass& pass) {
         glUniform3f(L.fogColor, rs.fogColor.r, rs.fogColor.g, rs.fogColor.b);
         glUniform2f(L.fogRange, rs.fogStart, rs.fogEnd);
     }
+    if (!collected) collect(pass);
+    for (const Draw& d : draws_) drawMesh(pass, d);
+}
+
+void RenderSystem::collect(const Pass& pass) {
+    std::vector<Draw>& list = draws_;
+    list.clear();
+    auto add = [&](MeshData& mesh, Material* mat, const glm::mat4& w, bool receive) {
+        if (mesh.indices.empty()) return;
+        // A mirror surface ("_Mirror" above 0) stays out of probe captures: a probe mirrored
+        // below it looks up through it at what it reflects.
+        if (!pass.probe && !pass.depthOnly && mat && mat->getFloat("_Mirror") > 0) return;
+        glm::vec3 lc = (toGlm(mesh.bmin) + toGlm(mesh.bmax)) * 0.5f;
+        float r = glm::length(toGlm(mesh.bmax) - toGlm(mesh.bmin)) * 0.5f;
+        float sc = std::max({glm::length(glm::vec3(w[0])), glm::length(glm::vec3(w[1])), glm::length(glm::vec3(w[2]))});
+        glm::vec3 c = glm::vec3(w * glm::vec4(lc, 1));
+        if (!pass.frustum.sphereVisible(c, r * sc)) {
+            ++stats_.culled;
+            return;
+        }
+        list.push_back({&mesh, mat, w, c, r * sc, glm::distance(c, pass.eye), receive});
+    };
     static const glm::mat4 identity(1);
     for (auto& b : batches_) {
         if (b->dead || (pass.depthOnly && !b->castShadows)) continue;
-        drawMesh(pass, *b->mesh, b->material, glm::value_ptr(identity), b->receiveShadows);
+        add(*b->mesh, b->material, identity, b->receiveShadows);
     }
     for (MeshRenderer* r : renderRegistry().renderers) {
         if (r->batched_ || !r->mesh || (pass.depthOnly && !r->castShadows)) continue;
-        glm::mat4 w = worldMatrix(r->node());
-        drawMesh(pass, *static_cast<MeshData*>(r->mesh), r->material, glm::value_ptr(w), r->receiveShadows);
+        add(*static_cast<MeshData*>(r->mesh), r->material, worldMatrix(r->node()), r->receiveShadows);
     }
+    // Near first, so the depth test rejects hidden fragments before they are shaded.
+    if (!pass.depthOnly) std::sort(list.begin(), list.end(), [](const Draw& a, const Draw& b) { return a.key < b.key; });
 }
 
-void RenderSystem::drawMesh(const Pass& pass, MeshData& mesh, Material* mat, const float* model, bool receiveShadows) {
+void RenderSystem::drawMesh(const Pass& pass, const Draw& d) {
     Gpu& g = *gpu_;
-    if (mesh.indices.empty()) return;
-    // A mirror surface ("_Mirror" above 0) stays out of probe captures: a probe mirrored
-    // below it looks up through it at what it reflects.
-    if (!pass.probe && !pass.depthOnly && mat && mat->getFloat("_Mirror") > 0) return;
-    glm::mat4 w = glm::make_mat4(model);
-    glm::vec3 lc = (toGlm(mesh.bmin) + toGlm(mesh.bmax)) * 0.5f;
-    float r = glm::length(toGlm(mesh.bmax) - toGlm(mesh.bmin)) * 0.5f;
-    float s = std::max({glm::length(glm::vec3(w[0])), glm::length(glm::vec3(w[1])), glm::length(glm::vec3(w[2]))});
-    if (!pass.frustum.sphereVisible(glm::vec3(w * glm::vec4(lc, 1)), r * s)) {
-        ++stats_.culled;
-        return;
-    }
+    MeshData& mesh = *d.mesh;
+    const float* model = glm::value_ptr(d.model);
     ++stats_.visible;
     gl::upload(mesh);
     if (pass.depthOnly) {
         glUniformMatrix4fv(g.depthModel, 1, GL_FALSE, model);
     } else {
         const LitLocs& L = g.locs;
-        const Material& m = mat ? *mat : *defaultMaterial_;
-        glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(w)));
+        const Material& m = d.material ? *d.material : *defaultMaterial_;
+        glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(d.model)));
         glUniformMatrix4fv(L.model, 1, GL_FALSE, model);
         glUniformMatrix3fv(L.normalMat, 1, GL_FALSE, glm::value_ptr(nm));
         glUniform4f(L.color, m.color.r, m.color.g, m.color.b, m.color.a);
@@ -545,7 +684,7 @@ void RenderSystem::drawMesh(const Pass& pass, MeshData& mesh, Material* mat, con
         glUniform1f(L.reflectivity, pass.probe ? m.getFloat("_Reflectivity") : 0.0f);
         auto* sh = static_cast<ShaderImpl*>(m.shader());
         glUniform1i(L.unlit, sh && sh->kind == ShaderKind::Unlit ? 1 : 0);
-        glUniform1i(L.shadowOn, pass.shadows && receiveShadows ? 1 : 0);
+        glUniform1i(L.shadowOn, pass.shadows && d.receiveShadows ? 1 : 0);
         glActiveTexture(GL_TEXTURE0);
         auto* tex = static_cast<TextureImpl*>(m.mainTexture);
         if (tex) {
@@ -602,11 +741,11 @@ void RenderSystem::renderProbe(ReflectionProbe& probe) {
         Color bg = rs.fogColor;
         glClearColor(bg.r, bg.g, bg.b, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawScene(p);
         if (rs.skybox) {
             glm::mat4 inv = glm::inverse(p.viewProj);
             drawSky(glm::value_ptr(inv), fromGlm(eye));
         }
-        drawScene(p);
     }
     glEnable(GL_CULL_FACE);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

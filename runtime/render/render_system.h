@@ -47,7 +47,17 @@ public:
         int drawCalls = 0;
         int visible = 0;
         int culled = 0;
+        // Counted only while countFragments(true), for the frame before: fragments of
+        // the camera passes and of the shadow map that passed the depth test.
+        long long fragments = -1;
+        long long shadowFragments = -1;
+        int shadowRedraws = 0;  // since start: frames whose shadow map was drawn again
     };
+    void countFragments(bool on) { countFragments_ = on; }
+    // The share of the window's width and height the 3D view is drawn at (0.25..1) and
+    // then stretched over it, for slow machines; the UI is always drawn at full size.
+    void setRenderScale(float s) { renderScale_ = s >= 0.25f && s <= 1.0f ? s : (s < 0.25f ? 0.25f : 1.0f); }
+    float renderScale() const { return renderScale_; }
     const Stats& stats() const { return stats_; }
     // The 2D batcher the UI and overlays draw with (null headless).
     Batch2D* batch2d() { return batch_.get(); }
@@ -56,6 +66,7 @@ private:
     struct Gpu;
     struct Batch;
     struct Pass;
+    struct Draw;
     void init();
     void validateBatches();
     void collectLights(Vec3 eye);
@@ -63,8 +74,9 @@ private:
     void renderCamera(Camera& cam);
     void renderProbe(ReflectionProbe& p);
     void drawSky(const float* invViewProj, Vec3 eye);
-    void drawScene(const Pass& pass);
-    void drawMesh(const Pass& pass, MeshData& mesh, Material* mat, const float* model, bool receiveShadows);
+    void drawScene(const Pass& pass, bool collected = false);
+    void collect(const Pass& pass);
+    void drawMesh(const Pass& pass, const Draw& d);
     void fullscreen(std::uint32_t program);
     std::uint32_t effectProgram(Material& m);
     void bindMaterialUniforms(std::uint32_t program, const Material& m);
@@ -75,10 +87,13 @@ private:
     std::unique_ptr<Batch2D> batch_;
     std::vector<std::unique_ptr<Batch>> batches_;
     std::vector<Camera*> sorted_;
+    std::vector<Draw> draws_;
     std::vector<Light*> frameLights_;
     Light* sun_ = nullptr;
     std::string pendingShot_;
     Stats stats_;
+    bool countFragments_ = false;
+    float renderScale_ = 1;
     std::unique_ptr<Material> defaultMaterial_;
 };
 

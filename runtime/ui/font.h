@@ -31,6 +31,8 @@ public:
     static constexpr int kAtlasSize = 1024;
     const std::uint8_t* atlas() const { return atlas_.data(); }
     std::uint32_t generation() const { return generation_; }
+    // Rows of the atlas taken by glyphs so far.
+    int rowsUsed() const { return shelfY_ + shelfH_; }
     // Rows touched since the GPU copy was last refreshed (dirtyMax < dirtyMin: none).
     int dirtyMin = 0, dirtyMax = kAtlasSize - 1;
     std::uint32_t glTexture = 0;

@@ -1,5 +1,6 @@
 // Drawing the laid-out UI: images with fills and tints, and text from the glyph atlas.
 // Text layouts are cached per label and rebuilt only when what they show changes.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/onscreen_input.h"
@@ -170,6 +171,54 @@ float zAngle(const Node& n) {
 }
 
 }  // namespace
+
+void UiSystem::sceneLoaded() {
+    RenderSystem* rs = RenderSystem::instance();
+    if (!rs || !rs->gpu() || !FontCache::get().ready()) return;
+    warmSizes_.clear();
+    for (Canvas* c : liveCanvases()) warmNode(c->node(), c);
+    // Captions the code sets later are not in the scene: every printable ASCII glyph in
+    // the label sizes, smallest first, while the atlas stays under half full (so warming
+    // never makes it start over; large titles keep to their own text and the digits).
+    std::sort(warmSizes_.begin(), warmSizes_.end());
+    warmSizes_.erase(std::unique(warmSizes_.begin(), warmSizes_.end()), warmSizes_.end());
+    std::sort(warmSizes_.begin(), warmSizes_.end(), [](int a, int b) { return (a >> 1) < (b >> 1); });
+    FontCache& fonts = FontCache::get();
+    for (int key : warmSizes_) {
+        int px = key >> 1;
+        // One size's set takes about 95 glyphs of px by 0.6 px.
+        int rows = int(95.0f * float(px) * float(px) * 0.6f / float(FontCache::kAtlasSize)) + px;
+        if (fonts.rowsUsed() + rows > FontCache::kAtlasSize / 2) break;
+        for (char32_t c = 32; c < 127; ++c) fonts.glyph((key & 1) != 0, px, c);
+    }
+}
+
+void UiSystem::warmNode(Node& n, const Canvas* canvas) {
+    if (const Canvas* own = n.get<Canvas>()) canvas = own;
+    if (Text* tx = n.get<Text>(); tx && canvas) {
+        // What counters, timers and coin totals step through, with the thousands
+        // separators locales use.
+        static const char32_t kCounting[] = U"0123456789.,:;-+%/()$ xX\u00a0\u202f";
+        int size = std::max(1, int(std::lround(tx->fontSize * canvas->scaleFactor())));
+        warmSizes_.push_back(size * 2 + (tx->bold ? 1 : 0));
+        FontCache& fonts = FontCache::get();
+        for (const char32_t* c = kCounting; *c; ++c) fonts.glyph(tx->bold, size, *c);
+        fonts.metrics(tx->bold, size);
+        if (!tx->layout_) tx->layout_ = std::make_unique<TextLayout>();
+        TextLayout& l = *tx->layout_;
+        std::size_t room = std::max<std::size_t>(64, tx->text.size() * 2);
+        l.source.reserve(room);
+        l.alignment.reserve(32);
+        l.chars.reserve(room);
+        l.lines.reserve(8);
+        l.quads.reserve(room);
+        parseRichText(tx->text, tx->color, tx->richText, l.chars);
+        for (const RichChar& rc : l.chars) fonts.glyph(tx->bold, size, rc.cp);
+        l.chars.clear();
+        l.generation = 0;  // laid out for real when first drawn
+    }
+    for (std::size_t i = 0; i < n.childCount(); ++i) warmNode(*n.child(i), canvas);
+}
 
 void UiSystem::drawElements() {
     RenderSystem* rs = RenderSystem::instance();

@@ -32,6 +32,10 @@ public:
     void readInput() override;
     void render() override;
     void sceneUnloading() override;
+    // Rasterises the glyphs every label of the new scene can show (its text and the
+    // digits counters step through, hidden panels included) and sizes its layout, so
+    // text changing later in play neither rasterises nor allocates.
+    void sceneLoaded() override;
     static void registerTypes();
 
     // Lays out every canvas now (done at the start of each frame and before drawing).
@@ -49,6 +53,8 @@ public:
     int lastDrawCalls() const { return drawCalls_; }
 
 private:
+    void warmNode(Node& n, const Canvas* canvas);
+    std::vector<int> warmSizes_;  // pixel size * 2 + bold of the labels seen by warmNode
     struct Pointer {
         bool active = false;
         int touchId = 0;

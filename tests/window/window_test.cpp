@@ -75,6 +75,40 @@ TEST(Window, OffscreenDemoShotShowsSkyTerrainSunlightAndColouredText) {
     EXPECT_GT(minGreenX, maxWhiteX) << "only the last character is green";
 }
 
+// --render-scale: the 3D view drawn at half size and stretched over the window shows
+// the same picture (patch colours of sky, grass and the crate's faces agree with the full
+// size shot); values outside 0.25..1 are refused before a window opens.
+TEST(Window, HalfRenderScaleShowsTheSameSceneAndOutOfRangeScalesAreRefused) {
+    rbtest::TempDir dir;
+    std::string script = dir.path() + "/s.txt", out = dir.path() + "/out.txt";
+    std::ofstream(script) << "at 1.2 quit\n";
+    Shot shots[2];
+    const char* scales[2] = {"1", "0.5"};
+    for (int i = 0; i < 2; ++i) {
+        std::string shot = dir.path() + "/shot" + std::to_string(i) + ".png";
+        int rc = run(std::string("SDL_VIDEODRIVER=offscreen ") + RB_BINARY + " --scene scenes/demo.json --window 1280x720 --frame-dt 0.05 --render-scale " +
+                     scales[i] + " --data-dir " + dir.path() + "/data" + std::to_string(i) + " --script " + script + " --screenshot " + shot + " >" + out + " 2>&1");
+        ASSERT_EQ(rc, 0) << slurp(out);
+        ASSERT_TRUE(shots[i].load(shot)) << slurp(out);
+        ASSERT_EQ(shots[i].w, 1280);
+        ASSERT_EQ(shots[i].h, 720);
+    }
+    rb::Vec2 lit = project({0.707f, 1, -0.707f}), shaded = project({-0.707f, 1, -0.707f});
+    const rb::Vec2 probes[] = {{1000, 8}, {900, 705}, lit, shaded};
+    for (rb::Vec2 p : probes) {
+        rb::Vec3 a = shots[0].at(int(p.x), int(p.y), 6), b = shots[1].at(int(p.x), int(p.y), 6);
+        EXPECT_NEAR(a.x, b.x, 12) << "at " << p.x << "," << p.y;
+        EXPECT_NEAR(a.y, b.y, 12) << "at " << p.x << "," << p.y;
+        EXPECT_NEAR(a.z, b.z, 12) << "at " << p.x << "," << p.y;
+    }
+    for (const char* bad : {"0.1", "1.5", "nan", "x"}) {
+        int rc = run(std::string("SDL_VIDEODRIVER=offscreen ") + RB_BINARY + " --render-scale " + bad + " --frames 1 --data-dir " + dir.path() +
+                     "/bad >" + out + " 2>&1");
+        EXPECT_NE(rc, 0) << bad;
+        EXPECT_NE(slurp(out).find("--render-scale"), std::string::npos) << bad << ": " << slurp(out);
+    }
+}
+
 TEST(Window, NoDisplayFailsWithAHintAndExitCodeTwo) {
     // Left to itself SDL would fall back to its offscreen driver; only a run that asks
     // for offscreen by name gets it.
