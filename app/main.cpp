@@ -46,8 +46,11 @@ const char* kUsage =
     "  --scene FILE        play this scene file alone instead of the build list\n"
     "  --screenshot FILE   write the last drawn frame to a PNG at exit\n"
     "  --level N           start the gameplay scene on level N, as the menu would leave it\n"
+    "  --mode M            start the gameplay scene in mode M (0 levels, 1 checkpoint time trial),\n"
+    "                      as the menu would leave it; with --level, that level\n"
     "  --vehicle V         drive vehicle number V (0 = the first) instead of the stored one\n"
     "  --autodrive         the route driver drives the player's vehicle along the level's route\n"
+    "                      (mode 1: the checkpoint bot drives to each checkpoint in turn)\n"
     "  --log-scenes        print 'scene <position> <name>' whenever a scene becomes active\n"
     "  --log-level L       debug, info, warn or error (default info)\n"
     "  --validate          load every scene and template, print every problem, exit 1 if any\n"
@@ -64,7 +67,7 @@ struct Args {
     double seconds = -1;
     long long frames = -1;
     unsigned long long seed = 1;
-    int level = 0, vehicle = -1;
+    int level = 0, vehicle = -1, mode = -1;
     bool autodrive = false;
 };
 
@@ -95,6 +98,12 @@ bool parseArgs(int argc, char** argv, Args& a, std::string& err) {
                 return false;
             }
             (s == "--level" ? a.level : a.vehicle) = static_cast<int>(d);
+        }
+        else if (s == "--mode") {
+            const char* v = value("0 or 1");
+            if (!v) return false;
+            if (std::string(v) != "0" && std::string(v) != "1") { err = "--mode expects 0 (levels) or 1 (checkpoint)"; return false; }
+            a.mode = v[0] - '0';
         }
         else if (s == "--log-scenes") a.logScenes = true;
         else if (s == "--validate") a.validate = true;
@@ -307,11 +316,11 @@ int main(int argc, char** argv) {
     bool started = engine.start(errors);
     for (auto& e : errors) std::fprintf(stderr, "%s\n", e.str().c_str());
     if (!started) return 1;
-    if (a.level > 0) {
+    if (a.level > 0 || a.mode >= 0) {
         // The boot scene made its persistent services (the ad manager) when it loaded;
         // skip its wait and the menu, leaving what the level grid would: level and mode.
-        SaveData::Level_Selected = a.level;
-        SaveData::Mode_Selected = 0;
+        SaveData::Level_Selected = a.level > 0 ? a.level : 1;
+        SaveData::Mode_Selected = a.mode > 0 ? 1 : 0;
         engine.load(LaunchOptions::kGameplayPosition);
     }
 

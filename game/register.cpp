@@ -8,6 +8,7 @@
 #include "game/flow/BootScreen.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/LevelData.h"
+#include "game/flow/Mode2.h"
 #include "game/flow/gameplay_probes.h"
 #include "game/flow/PanelPop.h"
 #include "game/flow/introLoader.h"
@@ -37,6 +38,7 @@ void registerGameTypes() {
     rb::registerComponent<SuspensionSystem>("SuspensionSystem");
     rb::registerComponent<GameManager>("GameManager");
     rb::registerComponent<CarDamage>("CarDamage");
+    rb::registerComponent<Mode2>("Mode2");
     rb::registerComponent<LevelData>("LevelData");
     rb::registerComponent<PanelPop>("PanelPop");
     rb::registerComponent<CameraFollow>("CameraFollow");

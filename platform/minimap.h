@@ -3,7 +3,7 @@
 // with an orthographic Camera; each frame, after the frame steps, it puts that node
 // above its target looking straight down and turned with the target's heading, and
 // keeps the camera's viewport on the screen rect of its `frame` (a UI node anchored in
-// the corner). MinimapIcon marks a tracked object: the view draws one UI marker per
+// the corner), shown while the view is enabled. MinimapIcon marks a tracked object: the view draws one UI marker per
 // icon over the map, in the icon's colour, for every icon that is enabled, not hidden,
 // on an active object and inside the map.
 #include <vector>
@@ -18,6 +18,7 @@ public:
     Color color{1, 1, 1, 1};
     float size = 26;             ///< marker edge in canvas units (1920x1080 reference)
     bool hidden = false;
+    bool clampToEdge = false;    ///< beyond the map: drawn on its edge, in the object's direction
 
     // Hiding is separate from enabling: a hidden icon stays hidden while it is enabled
     // and disabled again, until it is shown.
@@ -49,6 +50,7 @@ public:
     // whether it lies inside the map.
     bool mapPoint(Vec3 world, Vec2& out) const;
 
+    void onEnable() override;
     void onStart() override;
     void onAfterFrame() override;
     void onDisable() override;

@@ -31,6 +31,7 @@ void MinimapIcon::describe(TypeBuilder<MinimapIcon>& t) {
     t.field("color", &MinimapIcon::color);
     t.field("size", &MinimapIcon::size).range(1, 400);
     t.field("hidden", &MinimapIcon::hidden);
+    t.field("clampToEdge", &MinimapIcon::clampToEdge);
     t.op("Hide", &MinimapIcon::Hide);
     t.op("Show", &MinimapIcon::Show);
     t.op("hide", &MinimapIcon::hide);
@@ -55,9 +56,11 @@ void registerMinimapTypes() {
     registerComponent<MinimapView>("MinimapView");
 }
 
-void MinimapView::onStart() {
-    ensureMarkers();
+void MinimapView::onEnable() {
+    if (frame) frame->setActive(true);
 }
+
+void MinimapView::onStart() { ensureMarkers(); }
 
 void MinimapView::ensureMarkers() {
     // The frame's first child is the marker prototype; one clone per icon, made when
@@ -113,7 +116,17 @@ void MinimapView::onAfterFrame() {
         if (used >= markers_.size()) break;
         if (!icon->visible()) continue;
         Vec2 at;
-        if (!mapPoint(icon->node().position(), at)) continue;
+        if (!mapPoint(icon->node().position(), at)) {
+            auto* frt = frame ? frame->get<RectTransform>() : nullptr;
+            if (!icon->clampToEdge || !frt || frt->rect().h <= 0) continue;
+            // Pulled in along its direction until it sits on the map's edge.
+            const Rect& r = frt->rect();
+            float hw = r.w * 0.5f - icon->size * 0.5f, hh = r.h * 0.5f - icon->size * 0.5f;
+            float k = std::min(std::fabs(at.x) > 1e-3f ? hw / std::fabs(at.x) : 1e9f,
+                               std::fabs(at.y) > 1e-3f ? hh / std::fabs(at.y) : 1e9f);
+            if (!(k > 0) || !std::isfinite(k)) continue;
+            at = {at.x * k, at.y * k};
+        }
         Node* m = markers_[used++];
         if (auto* rt = m->get<RectTransform>()) {
             rt->anchorMin = rt->anchorMax = {0.5f, 0.5f};
@@ -131,6 +144,7 @@ void MinimapView::onAfterFrame() {
 void MinimapView::onDisable() {
     for (Node* m : markers_)
         if (m) m->setActive(false);
+    if (frame) frame->setActive(false);
 }
 
 }  // namespace rb
