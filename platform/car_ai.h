@@ -30,6 +30,9 @@ public:
     virtual float aiSpeed() const = 0;           ///< configured cruising speed, units/s; 0: the driver's own
     virtual float aiDirection() const = 0;       ///< 1: may drive forward; anything else: throttle off
     virtual Node* aiFrontWheel() const = 0;      ///< front-left wheel: the nose of the vehicle for its rays
+    // Whether the vehicle drives on the inputs now (false: held by the game, e.g. the
+    // run is over); a held vehicle is not stuck.
+    virtual bool aiInControl() const { return true; }
 };
 
 class Waypoint : public Component {

@@ -53,6 +53,10 @@ void CarController::onStart() {
     if (garageMode && rb_) rb_->setFreezePosition(true, false, true);
 }
 
+bool CarController::aiInControl() const {
+    return !garageMode && !SaveData::IsGameCompleted && settings_.vehicleIsActive;
+}
+
 bool CarController::aiDriven() const {
     auto* ai = node().get<rb::CarAIDriver>();
     return ai && ai->isActiveAndEnabled();

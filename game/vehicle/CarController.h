@@ -61,6 +61,7 @@ public:
     float aiSpeed() const override { return settings_.speed; }
     float aiDirection() const override { return settings_.direction; }
     rb::Node* aiFrontWheel() const override { return settings_.FrontLeftWheelCollider; }
+    bool aiInControl() const override;
     float steerInput() const { return steerInput_; }
     float gasInput() const { return gasInput_; }
     float brakeInput() const { return brakeInput_; }

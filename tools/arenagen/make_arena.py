@@ -217,7 +217,10 @@ def arena(meshes):
         walls.append({"name": "Wall%d" % i, "position": [x, 4, z], "rotation": [0, yaw, 0], "static": True,
                       "components": [renderer(wall_mesh, "wall"), {"type": "BoxCollider", "size": [SIZE, 16, 4]}]})
 
-    return {"name": "Arena", "children": [
+    # Shown with the arena: fog far enough out to see a checkpoint across it.
+    env = {"type": "Environment", "skybox": "materials/gameplay/sky.json", "fog": True,
+           "fogColor": [0.62, 0.68, 0.75, 1], "fogStart": 150, "fogEnd": 650}
+    return {"name": "Arena", "components": [env], "children": [
         ground,
         {"name": "Roads", "children": roads},
         {"name": "Tracks", "children": tracks},

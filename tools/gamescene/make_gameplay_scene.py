@@ -141,7 +141,7 @@ def minimap_frame():
     """The minimap's screen rect (top-right corner): the map camera draws into it. Its first
     child is the marker the view copies for each icon; the player is the centre mark."""
     edge = [1, 1, 1, 0.85]
-    return node("MiniMapFrame", [rect(anchor=(0.775, 0.585), anchor_max=(0.985, 0.965), size=(0, 0))], [
+    return node("MiniMapFrame", [rect(anchor=(0.79, 0.36), anchor_max=(0.985, 0.72), size=(0, 0))], [
         node("Marker", [rect(size=(26, 26)), image(WHITE, raycastTarget=False)], active=False),
         node("Player", [rect(size=(22, 30)), image(WHITE, raycastTarget=False)], [
             node("Nose", [rect((0, 20), (12, 12)), image(ACCENT, raycastTarget=False)]),
@@ -320,8 +320,8 @@ def camera_view():
 
 # Traffic: which template each of the six drives, its road and where on it it starts.
 # Cars 0 and 5 come first (easy), on different roads.
-TRAFFIC = [(2, "OuterLoop", 0), (5, "OuterLoop", 14), (8, "InnerLoop", 12), (11, "OuterLoop", 28),
-           (14, "InnerLoop", 24), (7, "InnerLoop", 0)]
+TRAFFIC = [(2, "OuterLoop", 0), (5, "OuterLoop", 14), (8, "InnerLoop", 18), (11, "OuterLoop", 28),
+           (14, "InnerLoop", 30), (7, "InnerLoop", 6)]
 
 
 def traffic(vehicles):
@@ -353,14 +353,14 @@ def checkpoint():
         {"type": "Mode2", "miles": HUD + "timerForMode2/miles:Text"},
         {"type": "BoxCollider", "isTrigger": True, "size": [10, 44, 10], "center": [0, -16, 0]},
         {"type": "MinimapIcon", "color": [1, 0.85, 0.1, 1], "size": 34, "clampToEdge": True},
-    ], [beam, marker], active=False, position=[0, 0, -40])
+    ], [beam, marker], active=False, position=[0, 0, -40], rotation=[0, 180, 0])
 
 
 def minimap():
     return node("MiniMap", [
         {"type": "Camera", "orthographic": True, "orthographicSize": 90, "depth": 10, "clearFlags": "color",
          "backgroundColor": [0.16, 0.2, 0.14, 1], "nearClip": 1, "farClip": 400},
-        {"type": "MinimapView", "frame": C + "MiniMapFrame", "height": 150, "viewSize": 90},
+        {"type": "MinimapView", "frame": C + "MiniMapFrame", "height": 100, "viewSize": 90},
     ], active=False)
 
 

@@ -352,7 +352,8 @@ bool CarAIDriver::needsRescue(float dt, Vec3 pos) {
     auto* body = node().get<RigidBody>();
     Vec3 v = body ? body->velocity() : Vec3{};
     if (!finite(v)) return true;
-    bool stalled = v.length() < 0.4f && (gas_ > 0.2f || reverseFor_ > 0);
+    bool held = vehicle_ && !vehicle_->aiInControl();
+    bool stalled = !held && v.length() < 0.4f && (gas_ > 0.2f || reverseFor_ > 0);
     troubleFor_ = (flipped || stalled) ? troubleFor_ + dt : 0;
     // Blocked on purpose (a car ahead) is not trouble: it waits with its brake on.
     return troubleFor_ > respawnAfter;
