@@ -112,6 +112,10 @@ private:
     float bestDist_ = 0;
     float obstacle_ = 0;
     float troubleFor_ = 0;       // seconds flipped, or not moving while it wants to
+    float waitedFor_ = 0;        // seconds at rest behind something
+    float passFor_ = 0;          // seconds left of pulling out past it
+    float passSide_ = 1;         // +1 right, -1 left
+    Vec3 passTarget_{};
     int respawns_ = 0;
 };
 

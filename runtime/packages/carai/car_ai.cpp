@@ -54,7 +54,7 @@ void CarAIDriver::setRoute(Node* r) {
 
 void CarAIDriver::onEnable() {
     havePos_ = false;
-    troubleFor_ = stuckFor_ = reverseFor_ = bestDist_ = 0;
+    troubleFor_ = stuckFor_ = reverseFor_ = bestDist_ = waitedFor_ = passFor_ = 0;
     // Switched back on somewhere along a loop: carry on from the nearest point.
     if (isTraffic() && waypointCount() > 0 && node().activeInHierarchy()) next_ = nearestWaypoint(node().position());
 }
@@ -130,7 +130,7 @@ void CarAIDriver::respawnOnRoute() {
     }
     next_ = (i + 1) % n;
     havePos_ = false;
-    troubleFor_ = stuckFor_ = reverseFor_ = bestDist_ = 0;
+    troubleFor_ = stuckFor_ = reverseFor_ = bestDist_ = waitedFor_ = passFor_ = 0;
     ++respawns_;
 }
 
@@ -162,7 +162,29 @@ void CarAIDriver::onPhysicsStep() {
         // and lean away from something standing still in the way.
         float away = 0;
         obstacle_ = senseAhead(pos, away);
-        if (reverseFor_ <= 0) {
+        bool blocked = obstacle_ < 2 * safeGap;
+        // Waiting behind something is not being stuck; waiting too long behind something
+        // that does not move, it pulls out and creeps past on the clearer side.
+        if (blocked) stuckFor_ = 0;
+        waitedFor_ = blocked && speed_ < 0.5f && passFor_ <= 0 ? waitedFor_ + dt : 0;
+        if (waitedFor_ > 4) {
+            // Aim for a point beside and beyond the obstacle, then rejoin the road.
+            passFor_ = 10;
+            passSide_ = away >= 0 ? 1.0f : -1.0f;
+            Vec3 f = flat(node().forward()).normalized();
+            Vec3 r{f.z, 0, -f.x};
+            passTarget_ = pos + f * (obstacle_ + 10) + r * (passSide_ * 5.0f);
+            waitedFor_ = 0;
+        }
+        if (passFor_ > 0) {
+            passFor_ -= dt;
+            if (flatDist(pos, passTarget_) < 3) passFor_ = 0;
+            Vec3 local = node().inverseTransformDirection(passTarget_ - pos);
+            steer = std::clamp(std::atan2(local.x, local.z) * kRad2Deg / maxSteerAngle, -1.0f, 1.0f);
+            bool close = obstacle_ < 2.5f;
+            gas = close ? 0 : std::clamp((cornerSpeed * 0.6f - speed_) * throttleGain, 0.0f, 0.6f);
+            brake = close ? 1 : 0;
+        } else if (reverseFor_ <= 0) {
             if (obstacle_ < safeGap) {
                 gas = 0;
                 brake = 1;
@@ -323,7 +345,8 @@ float CarAIDriver::senseAhead(Vec3 pos, float& steerAway) const {
     float nose = 2.5f;
     if (vehicle_ && vehicle_->aiFrontWheel())
         nose = std::max(1.0f, dot(vehicle_->aiFrontWheel()->position() - pos, fwd) + 1.2f);
-    Vec3 origin = pos + fwd * nose + Vec3{0, 0.8f, 0};
+    // At bumper height: low enough to meet a car's body, high enough to clear the ground.
+    Vec3 origin = pos + fwd * nose + node().up() * 0.45f;
     const float angles[3] = {0, -14, 14};
     float nearest = senseRange;
     float side[3] = {senseRange, senseRange, senseRange};

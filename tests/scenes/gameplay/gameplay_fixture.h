@@ -38,10 +38,11 @@ struct Gameplay : ::testing::Test {
         resetNumberLocale();
     }
 
-    // Starts level n; before() runs once the store exists and before anything loads.
-    void start(int n, const std::function<void()>& before = {}) {
+    // Starts level n (mode 1: the checkpoint time trial); before() runs once the store
+    // exists and before anything loads.
+    void start(int n, const std::function<void()>& before = {}, int mode = 0) {
         SaveData::Level_Selected = n;
-        SaveData::Mode_Selected = 0;
+        SaveData::Mode_Selected = mode;
         MainMenu::isLevelReward = false;
         LaunchOptions::vehicle = 0;
         rbtest::HarnessOptions o;
