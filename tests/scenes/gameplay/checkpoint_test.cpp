@@ -182,6 +182,44 @@ TEST_F(Checkpoint, AWreckEndsTheRunAsAResultWithCarTotaled) {
     EXPECT_EQ(rb::store().getInt("cash", -1), 100);  // 50 x 2, no condition bonus
 }
 
+TEST_F(Checkpoint, TheMinimapTurnsWithTheCarAndDrawsOnlyIconsShownEnabledAndOnTheMap) {
+    startRun();
+    h->frame(2);
+    rb::MinimapView& view = *gm()->minimapView;
+    rb::Node* car = gm()->car;
+    // Ahead of the car is up the map, its right is right, whichever way it faces.
+    for (float yaw : {0.0f, 90.0f, 225.0f}) {
+        car->get<rb::RigidBody>()->setRotation(rb::Quat::euler(0, yaw, 0));
+        rb::Vec2 ahead, right;
+        EXPECT_TRUE(view.mapPoint(car->position() + car->forward() * 20, ahead));
+        EXPECT_TRUE(view.mapPoint(car->position() + car->right() * 20, right));
+        EXPECT_NEAR(ahead.x, 0, 0.5) << yaw;
+        EXPECT_GT(ahead.y, 10) << yaw;
+        EXPECT_GT(right.x, 10) << yaw;
+        EXPECT_NEAR(right.y, 0, 0.5) << yaw;
+    }
+    // Traffic right by the car shows; a hidden icon does not, even when enabled again.
+    auto* icon = gm()->AICars[0]->get<rb::MinimapIcon>();
+    gm()->AICars[0]->get<rb::RigidBody>()->setPosition(car->position() + rb::Vec3{8, 1, 8});
+    h->frame(2);
+    int shown = view.drawnIcons();
+    EXPECT_GE(shown, 2);  // that car and the checkpoint on the edge
+    icon->hide(true);
+    h->frame();
+    EXPECT_EQ(view.drawnIcons(), shown - 1);
+    icon->setEnabled(false);
+    icon->setEnabled(true);
+    h->frame();
+    EXPECT_TRUE(icon->isHidden());
+    EXPECT_EQ(view.drawnIcons(), shown - 1);
+    icon->hide(false);
+    h->frame();
+    EXPECT_EQ(view.drawnIcons(), shown);
+    icon->setEnabled(false);
+    h->frame();
+    EXPECT_EQ(view.drawnIcons(), shown - 1);
+}
+
 // ---- the real program ----
 
 std::string run(const std::string& dir, const std::string& script, const std::string& args) {

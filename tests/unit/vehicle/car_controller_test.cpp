@@ -9,6 +9,7 @@
 #include "game/flow/SaveData.h"
 #include "game/vehicle/CarController.h"
 #include "game/vehicle/DriverInput.h"
+#include "platform/car_ai.h"
 #include "tests/support/wheel_rig.h"
 
 // Puts the controller's run-time state where a case starts from.
@@ -255,6 +256,25 @@ TEST_F(Vehicle, SameInputsSameFinalState) {
     std::uint64_t a = run();
     std::uint64_t b = run();
     EXPECT_EQ(a, b);
+}
+
+}  // namespace
+
+namespace {
+
+// The AI driver's brake is a fraction of the vehicle's brake torque: taken as newton-metres
+// (1 N·m at full brake) a car at 11 units/s would roll on for well over a hundred units.
+TEST_F(Vehicle, AnAiDriversFullBrakeIsTheFullBrakeTorqueAndStopsTheCarWithinTwelveUnits) {
+    rig->seconds(1);
+    auto& ai = rig->car->add<rb::CarAIDriver>();  // no route: it holds the brake on
+    rig->body->setVelocity(rig->car->forward() * 11);
+    rb::Vec3 from = rig->car->position();
+    rig->steps(2);  // the driver steps after the controller: its first brake counts on the next step
+    for (rb::Wheel* w : rig->wheel) EXPECT_EQ(w->brakeTorque(), kMaxBrake);
+    EXPECT_EQ(ai.brake(), 1);
+    rig->seconds(4);
+    EXPECT_LT(rig->body->velocity().length(), 0.1f);
+    EXPECT_LT((rig->car->position() - from).length(), 12);
 }
 
 }  // namespace
