@@ -70,7 +70,7 @@ struct Session {
         LaunchOptions::autodrive = true;
         frame();
         rb::scenes().load(LaunchOptions::kGameplayPosition);
-        frame();
+        for (int i = 0; i < 5; ++i) frame();  // past the checkpoint's first frame and placement
         GameManager* gm = GameManager::Instance;
         if (!gm || !gm->car || !gm->mode2Checkpoint) {
             state.SkipWithError("the gameplay scene did not start a checkpoint run");

@@ -57,7 +57,7 @@ public:
     static void describe(TypeBuilder<MinimapView>& t);
 
 private:
-    void ensureMarkers();
+    void ensureMarkers(std::size_t count);
     std::vector<Node*> markers_;  // pooled UI markers, one per icon slot
     int drawn_ = 0;
 };

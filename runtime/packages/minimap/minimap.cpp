@@ -60,14 +60,20 @@ void MinimapView::onEnable() {
     if (frame) frame->setActive(true);
 }
 
-void MinimapView::onStart() { ensureMarkers(); }
+void MinimapView::onStart() {
+    // One marker for every icon in the scene, enabled or not, so icons switched on later
+    // (traffic let in during a run) find theirs made.
+    std::vector<MinimapIcon*> all;
+    findComponents(all, true);
+    ensureMarkers(all.size());
+}
 
-void MinimapView::ensureMarkers() {
-    // The frame's first child is the marker prototype; one clone per icon, made when
-    // icons are added (never in a steady frame).
+void MinimapView::ensureMarkers(std::size_t count) {
+    // The frame's first child is the marker prototype; the rest are its clones.
     if (!frame || frame->childCount() == 0) return;
     Node* proto = frame->child(0);
-    while (markers_.size() < icons().size() || markers_.empty()) {
+    count = std::max<std::size_t>(count, 1);
+    while (markers_.size() < count) {
         Node* m = markers_.empty() ? proto : clone(*proto, frame);
         m->setActive(false);
         markers_.push_back(m);
@@ -110,7 +116,7 @@ void MinimapView::onAfterFrame() {
             }
     }
 
-    if (markers_.size() < icons().size()) ensureMarkers();
+    if (markers_.size() < icons().size()) ensureMarkers(icons().size());
     std::size_t used = 0;
     for (MinimapIcon* icon : icons()) {
         if (used >= markers_.size()) break;
