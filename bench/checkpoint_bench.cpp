@@ -120,6 +120,35 @@ void BM_ArenaSceneLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_ArenaSceneLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The first load in a fresh runtime: the arena template, its meshes and textures read
+// and parsed from disk, nothing cached.
+void BM_ArenaSceneLoadCold(benchmark::State& state) {
+    for (auto _ : state) {
+        Session s;
+        std::string err;
+        registerGameTypes();
+        rb::RuntimeOptions o;
+        o.headless = true;
+        o.dataDir = (s.dir / "data").string();
+        s.rt = rb::Runtime::create(o, err);
+        std::vector<rb::LoadError> errors;
+        if (!s.rt || !s.rt->engine().start(errors)) {
+            state.SkipWithError("no runtime");
+            return;
+        }
+        SaveData::Level_Selected = 1;
+        SaveData::Mode_Selected = 1;
+        LaunchOptions::autodrive = false;
+        s.frame();
+        rb::scenes().load(LaunchOptions::kGameplayPosition);
+        auto t0 = std::chrono::steady_clock::now();
+        s.frame();
+        s.frame();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+}
+BENCHMARK(BM_ArenaSceneLoadCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // Arg 1: minimap on; 0: off (its camera and frame switched off).
 void BM_ArenaWindowFrame(benchmark::State& state) {
     Session s;
