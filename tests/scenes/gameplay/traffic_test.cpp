@@ -80,6 +80,28 @@ TEST_F(Traffic, AFlippedOrThrownOutCarIsBackOnItsRoadWithinSeconds) {
     }
 }
 
+TEST_F(Traffic, SwitchedOffItParksAndSwitchedOnItDrivesOnFromWhereItStands) {
+    startRun();
+    h->seconds(4);
+    car(5)->setActive(false);
+    rb::Vec3 parked = car(5)->position();
+    h->seconds(3);
+    EXPECT_EQ((car(5)->position() - parked).length(), 0);
+    // Moved across the ring while off (as a scene may place it): it carries on from there.
+    parked = {-parked.x, parked.y + 0.5f, -parked.z};
+    car(5)->setPosition(parked);
+    car(5)->setActive(true);
+    // It picks up the waypoint nearest where it stands, not the one it was heading for.
+    int next = driver(5).nextWaypoint();
+    rb::Node* route = driver(5).route;
+    rb::Vec3 wp = route->child(static_cast<std::size_t>(next))->position();
+    EXPECT_LT(std::hypot(wp.x - parked.x, wp.z - parked.z), 25);
+    // Facing the wrong way round the ring now, it turns and gets going.
+    h->seconds(8);
+    EXPECT_GT((car(5)->position() - parked).length(), 12);
+    EXPECT_EQ(driver(5).respawns(), 0);
+}
+
 TEST_F(Traffic, TenMinutesOfAllSixLeaveNoneOutsideStuckOrNonFinite) {
     startRun();
     for (rb::Node* c : gm()->AICars) c->setActive(true);
