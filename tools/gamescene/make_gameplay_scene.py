@@ -351,7 +351,7 @@ def checkpoint():
                               "receiveShadows": False}], scale=0.1)
     return node("CheckPoint", [
         {"type": "Mode2", "miles": HUD + "timerForMode2/miles:Text"},
-        {"type": "BoxCollider", "isTrigger": True, "size": [10, 44, 10], "center": [0, -16, 0]},
+        {"type": "BoxCollider", "isTrigger": True, "size": [10, 60, 10], "center": [0, -20, 0]},
         {"type": "MinimapIcon", "color": [1, 0.85, 0.1, 1], "size": 34, "clampToEdge": True},
     ], [beam, marker], active=False, position=[0, 0, -40], rotation=[0, 180, 0])
 

@@ -136,6 +136,17 @@ TEST_F(Checkpoint, APlacementRightByTheVehicleIsPickedUpAtOnce) {
     ASSERT_TRUE(h->until([] { return GameManager::totalCP == 2; }, 0.5));
 }
 
+TEST_F(Checkpoint, ACheckpointHoveringInsideAHillIsPickedUpFromItsTop) {
+    startRun();
+    // The highest hill of the arena, about 10 units tall at (185, 185): the beacon sinks to
+    // 6, inside it, as the vehicle comes close on top.
+    gm()->mode2Checkpoint->setPosition({185, 6, 185});
+    rb::RaycastHit hit;
+    ASSERT_TRUE(rb::physics().raycast({185, 100, 185}, {0, -1, 0}, 200, hit));
+    EXPECT_GT(hit.point.y, 8);
+    EXPECT_TRUE(pickUp());
+}
+
 TEST_F(Checkpoint, AfterTheRunEndedTheCheckpointPlacesNothing) {
     startRun();
     mode2().timeLeft = 0.05f;
