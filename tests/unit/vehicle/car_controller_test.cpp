@@ -274,7 +274,9 @@ TEST_F(Vehicle, AnAiDriversFullBrakeIsTheFullBrakeTorqueAndStopsTheCarWithinTwel
     EXPECT_EQ(ai.brake(), 1);
     rig->seconds(4);
     EXPECT_LT(rig->body->velocity().length(), 0.1f);
-    EXPECT_LT((rig->car->position() - from).length(), 12);
+    float stopped = (rig->car->position() - from).length();
+    EXPECT_LT(stopped, 12);
+    ::testing::Test::RecordProperty("stoppingDistance", std::to_string(stopped));
 }
 
 }  // namespace
