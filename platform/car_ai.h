@@ -13,7 +13,8 @@
 //   against colliders: the car in front, the player), brakes and steers round an
 //   obstacle, and puts itself back on the road when it is flipped, stuck, out of the
 //   arena or falling.
-// - Seek: drives to the world position of `goal` and holds there (the checkpoint bot).
+// - Seek: drives straight for the world position of `goal`, following it as it moves
+//   (the checkpoint bot), backing off and retrying when stuck.
 //
 // Activation: switching the vehicle's node off parks it; switching it on again resumes
 // from the nearest point of its route.
