@@ -56,8 +56,11 @@ const char* kUsage =
     "  --scene FILE        play this scene file alone instead of the build list\n"
     "  --screenshot FILE   write the last drawn frame to a PNG at exit\n"
     "  --level N           start the gameplay scene on level N, as the menu would leave it\n"
+    "  --mode M            start the gameplay scene in mode M (0 levels, 1 checkpoint time trial),\n"
+    "                      as the menu would leave it; with --level, that level\n"
     "  --vehicle V         drive vehicle number V (0 = the first) instead of the stored one\n"
     "  --autodrive         the route driver drives the player's vehicle along the level's route\n"
+    "                      (mode 1: the checkpoint bot drives to each checkpoint in turn)\n"
     "  --show-fps          show the frame-rate readout whatever the stored setting\n"
     "  --log-scenes        print 'scene <position> <name>' whenever a scene becomes active\n"
     "  --log-level L       debug, info, warn or error (default info)\n"
@@ -78,7 +81,7 @@ struct Args {
     double seconds = -1;
     long long frames = -1;
     unsigned long long seed = 1;
-    int level = 0, vehicle = -1;
+    int level = 0, vehicle = -1, mode = -1;
     bool autodrive = false;
     bool version = false;
 };
@@ -110,7 +113,7 @@ bool toUnsigned(const char* v, unsigned long long& out) {
 enum Opt {
     kHeadless = 1000, kDataDir, kContent, kFrameDt, kSeconds, kFrames, kSeed, kScript, kAds,
     kWindow, kFullscreen, kNoVsync, kScene, kScreenshot, kLevel, kVehicle, kAutodrive,
-    kLogScenes, kLogLevel, kValidate, kHelp, kVersion, kShowFps, kRenderScale
+    kLogScenes, kLogLevel, kValidate, kHelp, kVersion, kShowFps, kRenderScale, kMode
 };
 
 const option kOptions[] = {
@@ -126,6 +129,7 @@ const option kOptions[] = {
     {"log-level", required_argument, nullptr, kLogLevel}, {"validate", no_argument, nullptr, kValidate},
     {"help", no_argument, nullptr, kHelp},             {"version", no_argument, nullptr, kVersion},
     {"show-fps", no_argument, nullptr, kShowFps},     {"render-scale", required_argument, nullptr, kRenderScale},
+    {"mode", required_argument, nullptr, kMode},
     {nullptr, 0, nullptr, 0}};
 
 bool parseArgs(int argc, char** argv, Args& a, std::string& err) {
@@ -183,6 +187,10 @@ bool parseArgs(int argc, char** argv, Args& a, std::string& err) {
             case kFrameDt:
                 if (!toDouble(v, a.frameDt) || a.frameDt <= 0 || a.frameDt > 1) return bad("expects seconds in (0, 1]");
                 a.frameDtGiven = true;
+                break;
+            case kMode:
+                if (!toInteger(v, 0, 1, n)) return bad("expects 0 (levels) or 1 (checkpoint)");
+                a.mode = static_cast<int>(n);
                 break;
             case kRenderScale:
                 if (!toDouble(v, a.renderScale) || a.renderScale < 0.25 || a.renderScale > 1) return bad("expects a scale in [0.25, 1]");
@@ -373,10 +381,10 @@ int main(int argc, char** argv) {
     bool started = engine.start(errors);
     for (auto& e : errors) std::fprintf(stderr, "%s\n", e.str().c_str());
     if (!started) return 1;
-    if (a.level > 0) {
+    if (a.level > 0 || a.mode >= 0) {
         // The boot scene made its persistent services (the ad manager) when it loaded;
         // skip its wait and the menu, leaving what the level grid would: level and mode.
-        chooseLevel(a.level);
+        chooseLevel(a.level > 0 ? a.level : 1, a.mode > 0 ? 1 : 0);
         engine.load(LaunchOptions::kGameplayPosition);
     }
 

@@ -10,6 +10,7 @@
 #include "game/flow/LaunchOptions.h"
 #include "game/flow/SaveData.h"
 #include "game/flow/LevelData.h"
+#include "game/flow/Mode2.h"
 #include "game/flow/gameplay_probes.h"
 #include "game/flow/PanelPop.h"
 #include "game/flow/WorldBounds.h"
@@ -56,6 +57,7 @@ void registerGameTypes() {
     rb::registerComponent<CarDamage>("CarDamage");
     rb::registerComponent<CarSoundSystem>("CarSoundSystem");
     rb::registerComponent<CarDriveSounds>("CarDriveSounds");
+    rb::registerComponent<Mode2>("Mode2");
     rb::registerComponent<LevelData>("LevelData");
     rb::registerComponent<WorldBounds>("WorldBounds");
     rb::registerComponent<PanelPop>("PanelPop");
@@ -90,7 +92,7 @@ void setLaunchChoices(int vehicle, bool autodrive, bool showFps) {
     FxOptions::showFps = showFps;
 }
 
-void chooseLevel(int level) {
+void chooseLevel(int level, int mode) {
     SaveData::Level_Selected = level;
-    SaveData::Mode_Selected = 0;
+    SaveData::Mode_Selected = mode;
 }

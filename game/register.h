@@ -13,5 +13,6 @@ void resetGameStatics();
 // route driver takes the player's vehicle, and the frame-rate readout forced on; set before
 // the first scene loads.
 void setLaunchChoices(int vehicle, bool autodrive, bool showFps = false);
-// Plays this level in level mode next (the level grid's choice).
-void chooseLevel(int level);
+// Plays this level next in this mode (0 levels, 1 the checkpoint time trial): what the
+// level grid and the mode panel leave.
+void chooseLevel(int level, int mode = 0);

@@ -91,8 +91,16 @@ void GameManager::describe(rb::TypeBuilder<GameManager>& t) {
     t.field("audioMixer", &GameManager::audioMixer);
     t.field("soundToggle", &GameManager::soundToggle);
     t.field("musicToggle", &GameManager::musicToggle);
+    t.field("_floor_material2", &GameManager::_floor_material2);
+    t.field("mode2Environment", &GameManager::mode2Environment).require();
+    t.field("mode2Checkpoint", &GameManager::mode2Checkpoint).require();
+    t.field("timerForMode2", &GameManager::timerForMode2).require();
+    t.field("timerForMode2Text", &GameManager::timerForMode2Text).require();
+    t.field("AICars", &GameManager::AICars).require().atLeast(6);
     t.field("levelNO", &GameManager::levelNO);
     t.field("levelTitle", &GameManager::levelTitle);
+    t.field("MiniMap", &GameManager::MiniMap);
+    t.field("minimapView", &GameManager::minimapView);
     t.field("level", &GameManager::level);
     t.field("cashClip", &GameManager::cashClip);
     t.field("rateUrl", &GameManager::rateUrl);
@@ -146,9 +154,12 @@ void GameManager::onCreate() {
     if (soundToggle) soundToggle->setIsOn(isSound);
     if (musicToggle) musicToggle->setIsOn(isMusic);
 
-    if (SaveData::Mode_Selected != 0)
-        rb::logWarn("gameplay", "checkpoint mode is not in this build; starting level mode");
-    setupLevelMode();
+    // Traffic drives itself: its damage, triggers and health bar are the player's alone.
+    for (rb::Node* ai : AICars)
+        if (ai)
+            if (auto* d = ai->get<CarDamage>()) d->setEnabled(false);
+    if (SaveData::Mode_Selected != 0) setupCheckpointMode();
+    else setupLevelMode();
 
     if (Camera && car)
         if (auto* rig = Camera->get<rb::FollowCameraRig>()) rig->setTarget(car);
@@ -171,6 +182,67 @@ void GameManager::onCreate() {
     sendLevelEvent("level_start");
 }
 
+// The vehicle the run asked for, or -1 when a launch option names none (the run quits).
+int GameManager::vehicleToSpawn() {
+    int v = LaunchOptions::vehicle >= 0 ? LaunchOptions::vehicle : SaveData::Vehicle_Selected();
+    if (v < 0 || v >= static_cast<int>(Vehicles.size()) || !Vehicles[static_cast<std::size_t>(v)]) {
+        if (LaunchOptions::vehicle >= 0) {
+            LaunchOptions::error = "no vehicle " + std::to_string(v) + " (there are " + std::to_string(Vehicles.size()) + ")";
+            rb::logError("gameplay", LaunchOptions::error);
+            rb::app().quit();
+            return -1;
+        }
+        rb::logError("gameplay", "stored vehicle " + std::to_string(v) + " does not exist; spawning vehicle 0");
+        v = 0;
+    }
+    return v;
+}
+
+void GameManager::setupCheckpointMode() {
+    if (!mode2Checkpoint) {
+        LaunchOptions::error = "the scene has no checkpoint object (mode2Checkpoint)";
+        rb::logError("gameplay", LaunchOptions::error);
+        rb::app().quit();
+        return;
+    }
+    int v = vehicleToSpawn();
+    if (v < 0) return;
+    if (static_cast<std::size_t>(v) < Vehicles.size() && Vehicles[static_cast<std::size_t>(v)])
+        car = rb::spawn(*Vehicles[static_cast<std::size_t>(v)], mode2Checkpoint->position() + rb::Vec3{0, 5, 0},
+                        mode2Checkpoint->rotation());
+    else
+        rb::logError("gameplay", "the scene has no vehicle " + std::to_string(v));
+    if (car)
+        if (auto* body = car->get<rb::RigidBody>()) body->setDrag(0.1f);
+    show(timerForMode2, true);
+
+    if (car && arrow && car->child(0)) {
+        spawnedArrow = rb::spawn(*arrow, car->child(0));
+        if (auto* dmg = car->get<CarDamage>()) spawnedArrow->setLocalPosition(dmg->arrowPos);
+    }
+    if (!_floor_textures.empty() && _floor_material2)
+        _floor_material2->mainTexture =
+            _floor_textures[static_cast<std::size_t>(rb::random().range(0, static_cast<int>(_floor_textures.size())))];
+
+    show(mode2Environment, true);
+    totalCP = 0;
+    if (minimapView && car) minimapView->setTarget(car);
+    show(MiniMap, true);
+    show(mode2Checkpoint, true);
+    // No level number in this mode.
+    if (levelNO) show(&levelNO->node(), false);
+
+    if (LaunchOptions::autodrive && car) {
+        // The checkpoint bot: straight for the checkpoint, wherever it is placed next.
+        auto& driver = car->add<rb::CarAIDriver>();
+        driver.mode = static_cast<int>(rb::CarAIDriver::Mode::Seek);
+        driver.cruiseSpeed = 16;
+        driver.cornerSpeed = 6;
+        driver.reachRadius = 2;
+        driver.setGoal(mode2Checkpoint);
+    }
+}
+
 void GameManager::setupLevelMode() {
     int index = SaveData::Level_Selected - 1;
     if (index < 0 || index >= static_cast<int>(Levels.size()) || !Levels[static_cast<std::size_t>(index)]) {
@@ -185,17 +257,8 @@ void GameManager::setupLevelMode() {
     level->setActive(true);
 
     rb::Node* spawnPoint = level->child(0) ? level->child(0)->child(0) : nullptr;
-    int v = LaunchOptions::vehicle >= 0 ? LaunchOptions::vehicle : SaveData::Vehicle_Selected();
-    if (v < 0 || v >= static_cast<int>(Vehicles.size()) || !Vehicles[static_cast<std::size_t>(v)]) {
-        if (LaunchOptions::vehicle >= 0) {
-            LaunchOptions::error = "no vehicle " + std::to_string(v) + " (there are " + std::to_string(Vehicles.size()) + ")";
-            rb::logError("gameplay", LaunchOptions::error);
-            rb::app().quit();
-            return;
-        }
-        rb::logError("gameplay", "stored vehicle " + std::to_string(v) + " does not exist; spawning vehicle 0");
-        v = 0;
-    }
+    int v = vehicleToSpawn();
+    if (v < 0) return;
     SaveData::Vehicle_index = v;  // the per-vehicle keys (paint) name the vehicle driven
     if (!spawnPoint)
         rb::logError("gameplay", "level layout has no spawn point (first child of its first child)");

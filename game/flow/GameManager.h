@@ -14,6 +14,7 @@
 #include "platform/engine/audio.h"
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
+#include "platform/minimap.h"
 #include "platform/onscreen_input.h"
 
 class GameManager : public rb::Component, public GameplayRewardSink, public DriverInput {
@@ -35,6 +36,7 @@ public:
     std::vector<rb::Template*> Vehicles;      ///< by vehicle number
     rb::Node* car = nullptr;
     rb::Template* arrow = nullptr;            ///< checkpoint pointer template
+    rb::Node* spawnedArrow = nullptr;         ///< the pointer spawned on the vehicle (checkpoint mode)
     float isLR = 0;                           ///< steering target, -1..1
     bool isRace = false;
     bool isBrake = false;
@@ -67,8 +69,16 @@ public:
     rb::AudioMixer* audioMixer = nullptr;
     rb::Toggle* soundToggle = nullptr;
     rb::Toggle* musicToggle = nullptr;
+    rb::Material* _floor_material2 = nullptr; ///< ground of the checkpoint arena
+    rb::Node* mode2Environment = nullptr;     ///< the arena, shown in checkpoint mode only
+    rb::Node* mode2Checkpoint = nullptr;      ///< the checkpoint object; also the spawn point
+    rb::Node* timerForMode2 = nullptr;
+    rb::Text* timerForMode2Text = nullptr;
+    std::vector<rb::Node*> AICars;            ///< the six traffic vehicles
     rb::Text* levelNO = nullptr;
     rb::Text* levelTitle = nullptr;  ///< optional: the layout's name under the level caption
+    rb::Node* MiniMap = nullptr;              ///< minimap, shown in checkpoint mode only
+    rb::MinimapView* minimapView = nullptr;
     rb::Node* level = nullptr;                ///< the spawned layout
     rb::AudioClip* cashClip = nullptr;
     std::string rateUrl;                      ///< the game's store page, for "rate"
@@ -122,6 +132,8 @@ private:
     void LoadScene();
     void release();
     void setupLevelMode();
+    void setupCheckpointMode();
+    int vehicleToSpawn();
     void lightScene();
     void showScheme();
     void resultBanners();

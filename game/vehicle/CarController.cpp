@@ -53,6 +53,10 @@ void CarController::onStart() {
     if (garageMode && rb_) rb_->setFreezePosition(true, false, true);
 }
 
+bool CarController::aiInControl() const {
+    return !garageMode && !SaveData::IsGameCompleted && settings_.vehicleIsActive;
+}
+
 bool CarController::aiDriven() const {
     auto* ai = node().get<rb::CarAIDriver>();
     return ai && ai->isActiveAndEnabled();
@@ -114,7 +118,8 @@ void CarController::onPhysicsStep() {
     const float lock = steerLimit(velocity_);
     for (_Wheel& w : settings_.wheels) {
         if (!w.wc) continue;
-        float brake = ai ? brakeInput_ : (braking ? settings_.maxBrakeTorque : 0);
+        // The driver's brake is a fraction: taken as newton-metres it would barely slow a car.
+        float brake = ai ? rb::clamp01(brakeInput_) * settings_.maxBrakeTorque : (braking ? settings_.maxBrakeTorque : 0);
         // Rolling back with forward throttle: brake first (0 counts as rolling forward).
         if (velocity_ < 0 && yAxis_ > 0.1f) brake = settings_.maxBrakeTorque;
         w.wc->setBrakeTorque(brake);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/car_ai.h"
 #include "platform/engine/physics.h"
 #include "platform/record_fields.h"
 #include "platform/wheel_physics.h"
@@ -39,7 +40,7 @@ struct CarSettings {
     std::string validate() const;
 };
 
-class CarController : public rb::Component {
+class CarController : public rb::Component, public rb::AiVehicle {
 public:
     // Set and read by other parts of the game directly.
     bool garageMode = false;            ///< the garage exhibit: no driving, X and Z frozen
@@ -52,9 +53,15 @@ public:
     float speed() const { return settings_.speed; }
     float direction() const { return settings_.direction; }
 
-    // The car-AI driver's inputs. It writes them through the field table by name
-    // ("steerInput", "gasInput", "brakeInput"), so they stay in it.
-    void setAiInputs(float steer, float gas, float brake) { steerInput_ = steer, gasInput_ = gas, brakeInput_ = brake; }
+    // The car-AI driver's inputs and readings (rb::AiVehicle). The brake is 0..1 of
+    // maxBrakeTorque.
+    void setAiInputs(float steer, float gas, float brake) override {
+        steerInput_ = steer, gasInput_ = gas, brakeInput_ = brake;
+    }
+    float aiSpeed() const override { return settings_.speed; }
+    float aiDirection() const override { return settings_.direction; }
+    rb::Node* aiFrontWheel() const override { return settings_.FrontLeftWheelCollider; }
+    bool aiInControl() const override;
     float steerInput() const { return steerInput_; }
     float gasInput() const { return gasInput_; }
     float brakeInput() const { return brakeInput_; }

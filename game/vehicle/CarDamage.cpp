@@ -4,6 +4,7 @@
 
 #include "game/ads/AdsManager.h"
 #include "game/flow/GameManager.h"
+#include "game/flow/Mode2.h"
 #include "game/flow/SaveData.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/ui.h"
@@ -83,8 +84,8 @@ void CarDamage::trigger(rb::Node& volume) {
         invoke<&CarDamage::WinDelay>(0.75f);
         if (CarSoundSystem) CarSoundSystem->setActive(false);
     } else if (name == "CheckPoint") {
-        // The checkpoint moves itself on; its component arrives with checkpoint mode.
-        if (rb::Component* m = volume.getComponent("Mode2")) m->call("SpawnCheckPoint");
+        // The checkpoint moves itself on.
+        if (auto* m = volume.get<Mode2>()) m->SpawnCheckPoint();
         carDamage = 0;
         showHealth();
     }

@@ -94,6 +94,7 @@ struct FieldInfo {
     FieldKind kind = FieldKind::Int;
     bool list = false;
     bool required = false;
+    std::size_t minCount = 0;        // lists: fewer entries is a load error
     bool hasRange = false;
     double min = 0, max = 0;
     std::string refType;             // component or asset type name; empty = any
@@ -101,6 +102,7 @@ struct FieldInfo {
     std::shared_ptr<FieldAccess> access;
 
     FieldInfo& require() { required = true; return *this; }
+    FieldInfo& atLeast(std::size_t n) { minCount = n; return *this; }
     FieldInfo& range(double lo, double hi) { hasRange = true; min = lo; max = hi; return *this; }
 };
 

@@ -216,6 +216,9 @@ public:
                 error(path, "expected at least one entry in '" + f.name + "'");
                 return;
             }
+            if (v.size() < f.minCount)
+                error(path, "expected at least " + std::to_string(f.minCount) + " entries for '" + f.name + "', found " +
+                                std::to_string(v.size()));
             f.access->resize(slot, v.size());
             for (std::size_t i = 0; i < v.size(); ++i)
                 parseElem(f, f.access->elem(slot, i), v[i], path + "/" + std::to_string(i));

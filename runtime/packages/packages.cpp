@@ -3,6 +3,7 @@
 #include "platform/camera_rig.h"
 #include "platform/car_ai.h"
 #include "platform/engine_sound.h"
+#include "platform/minimap.h"
 #include "platform/wheel_physics.h"
 
 namespace rb {
@@ -14,6 +15,7 @@ void registerPackageTypes() {
     registerCameraRigTypes();
     registerCarAiTypes();
     registerEngineSoundTypes();
+    registerMinimapTypes();
     registerWheelTypes();
 }
 

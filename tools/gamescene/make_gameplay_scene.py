@@ -17,6 +17,7 @@ Adding to the scene:
 - a panel: a function returning panel(...), listed in canvas(); a button bound to a
   GameManager command uses command("text"), one to another operation gm("Op", arg).
 """
+import math
 import os
 import sys
 
@@ -27,6 +28,7 @@ from scenegen.ui_sounds import add_ui_sounds  # noqa: E402
 
 # Panels that sound as they open and close (the scene's music is its own Music node).
 UI_POPUPS = {name: "panel" for name in ("level_pause", "level_complete", "level_fail", "rateUsPanel", "RewadPanel")}
+from arenagen.make_arena import inner_loop, outer_loop  # noqa: E402
 
 # Colours (0..1 rgba).
 WHITE = [1, 1, 1, 1]
@@ -127,6 +129,11 @@ def hud():
         caption("levelNO", "LEVEL - 1", (0, -190), (600, 80), 56, anchor=TOP),
         caption("levelTitle", "", (0, -255), (900, 56), 38, [1, 1, 1, 0.85], TOP, bold=False),
         night_vision_toggle(),
+        # Checkpoint mode: the countdown and the distance to the checkpoint.
+        node("timerForMode2", [rect((0, -150), (700, 200), TOP)], [
+            caption("timerForMode2Text", "60 sec", (0, 40), (700, 110), 96, ACCENT),
+            caption("miles", "0 MILES", (0, -55), (700, 70), 52),
+        ], active=False),
     ])
 
 
@@ -150,6 +157,22 @@ def fps_readout():
         node("Text", [full(), text("", 28, [0.85, 1, 0.85, 1], "middleLeft"),
                       {"type": "FpsGui", "Text": C + "FpsReadout/Text:Text"}], active=False),
     ])
+
+
+def minimap_frame():
+    """The minimap's screen rect (top-right corner): the map camera draws into it. Its first
+    child is the marker the view copies for each icon; the player is the centre mark."""
+    edge = [1, 1, 1, 0.85]
+    return node("MiniMapFrame", [rect(anchor=(0.79, 0.36), anchor_max=(0.985, 0.72), size=(0, 0))], [
+        node("Marker", [rect(size=(26, 26)), image(WHITE, raycastTarget=False)], active=False),
+        node("Player", [rect(size=(22, 30)), image(WHITE, raycastTarget=False)], [
+            node("Nose", [rect((0, 20), (12, 12)), image(ACCENT, raycastTarget=False)]),
+        ]),
+        node("EdgeTop", [rect(anchor=(0, 1), anchor_max=(1, 1), size=(0, 6)), image(edge, raycastTarget=False)]),
+        node("EdgeBottom", [rect(anchor=(0, 0), anchor_max=(1, 0), size=(0, 6)), image(edge, raycastTarget=False)]),
+        node("EdgeLeft", [rect(anchor=(0, 0), anchor_max=(0, 1), size=(6, 0)), image(edge, raycastTarget=False)]),
+        node("EdgeRight", [rect(anchor=(1, 0), anchor_max=(1, 1), size=(6, 0)), image(edge, raycastTarget=False)]),
+    ], active=False)
 
 
 # ---- panels ----
@@ -248,6 +271,7 @@ def loading_panel():
 def canvas():
     return node("Canvas", [{"type": "Canvas"}], [
         hud(),
+        minimap_frame(),
         caption("GameOver_Text", "", (0, 140), (1600, 160), 110, ACCENT, active=False),
         pause_panel(),
         complete_panel(),
@@ -303,6 +327,15 @@ def game_manager(levels, vehicles):
         "musicToggle": PAUSE + "MusicToggle:Toggle",
         "levelNO": HUD + "levelNO:Text",
         "levelTitle": HUD + "levelTitle:Text",
+        "arrow": "templates/arena/arrow.json",
+        "_floor_material2": "materials/arena/ground.json",
+        "mode2Environment": "/mode2Environment",
+        "mode2Checkpoint": "/CheckPoint",
+        "timerForMode2": HUD + "timerForMode2",
+        "timerForMode2Text": HUD + "timerForMode2/timerForMode2Text:Text",
+        "AICars": ["/AICars/AICar%d" % i for i in range(6)],
+        "MiniMap": "/MiniMap",
+        "minimapView": "/MiniMap:MinimapView",
         "cashClip": "audio/coin.wav",
         "rateUrl": "https://store.ridgeback.example/app/ridgeback",
     }
@@ -317,6 +350,54 @@ NIGHT_VISION_VIEWS = ["/CameraRig/View:UBNightVisionsPE", "/ChaseCamera/View:UBN
 def camera_view():
     return node("View", [{"type": "Camera", "fieldOfView": 60, "farClip": 600}, {"type": "AudioListener"},
                          {"type": "CameraShake", "shakeAmount": 0.3}, dict(NIGHT_VISION)])
+
+
+# ---- checkpoint mode ----
+
+# Traffic: which template each of the six drives, its road and where on it it starts.
+# Cars 0 and 5 come first (easy), on different roads.
+TRAFFIC = [(2, "OuterLoop", 0), (5, "OuterLoop", 14), (8, "InnerLoop", 18), (11, "OuterLoop", 28),
+           (14, "InnerLoop", 30), (7, "InnerLoop", 6)]
+
+
+def traffic(vehicles):
+    loops = {"OuterLoop": outer_loop(), "InnerLoop": inner_loop()}
+    cars = []
+    for i, (v, road, at) in enumerate(TRAFFIC):
+        pts = loops[road]
+        (x, z), (nx, nz) = pts[at], pts[(at + 1) % len(pts)]
+        yaw = round(math.degrees(math.atan2(nx - x, nz - z)), 3)
+        cars.append(node("AICar%d" % i, [
+            {"type": "CarAIDriver", "mode": 1, "route": "/mode2Environment/Roads/" + road, "cruiseSpeed": 11,
+             "cornerSpeed": 6, "lookAhead": 8, "reachRadius": 5, "safeGap": 9},
+            {"type": "MinimapIcon", "color": [0.95, 0.25, 0.2, 1], "size": 24, "enabled": False},
+        ], active=False, template=vehicles[v], position=[round(x, 3), 1.5, round(z, 3)], rotation=[0, yaw, 0]))
+    return node("AICars", children=cars)
+
+
+def checkpoint():
+    """The checkpoint: a tall light beam (child 0) and the marker (child 1) that Mode2
+    scales with distance; its trigger reaches from above the beacon down into the ground
+    so it is picked up wherever it hovers."""
+    beam = node("Beam", [{"type": "MeshRenderer", "mesh": "meshes/cylinder.json",
+                          "material": "materials/arena/beacon_beam.json", "castShadows": False,
+                          "receiveShadows": False}], scale=[1.6, 120, 1.6])
+    marker = node("Marker", [{"type": "MeshRenderer", "mesh": "meshes/arena/beacon.json",
+                              "material": "materials/arena/beacon.json", "castShadows": False,
+                              "receiveShadows": False}], scale=0.1)
+    return node("CheckPoint", [
+        {"type": "Mode2", "miles": HUD + "timerForMode2/miles:Text"},
+        {"type": "BoxCollider", "isTrigger": True, "size": [10, 60, 10], "center": [0, -20, 0]},
+        {"type": "MinimapIcon", "color": [1, 0.85, 0.1, 1], "size": 34, "clampToEdge": True},
+    ], [beam, marker], active=False, position=[0, 0, -40], rotation=[0, 180, 0])
+
+
+def minimap():
+    return node("MiniMap", [
+        {"type": "Camera", "orthographic": True, "orthographicSize": 90, "depth": 10, "clearFlags": "color",
+         "backgroundColor": [0.16, 0.2, 0.14, 1], "nearClip": 1, "farClip": 400},
+        {"type": "MinimapView", "frame": C + "MiniMapFrame", "height": 100, "viewSize": 90},
+    ], active=False)
 
 
 def scene(levels, vehicles):
@@ -339,6 +420,10 @@ def scene(levels, vehicles):
             node("ChaseCamera", [{"type": "CameraFollow", "distance": 6.5, "height": 2.6, "targetUpOffset": 1,
                                   "targetForwardOffset": 2, "angleFollowStrength": 0.2, "targetForward": [0, 0, 1]}],
                  [camera_view()], active=False),
+            node("mode2Environment", active=False, template="templates/arena/arena.json"),
+            checkpoint(),
+            traffic(vehicles),
+            minimap(),
             node("BonnetCamera", [{"type": "BonnetCam"},
                                   {"type": "Camera", "fieldOfView": 70, "nearClip": 0.1, "farClip": 600},
                                   {"type": "AudioListener"}, dict(NIGHT_VISION)], active=False),

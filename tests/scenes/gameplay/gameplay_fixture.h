@@ -43,12 +43,14 @@ struct Gameplay : ::testing::Test {
         resetNumberLocale();
     }
 
-    // Starts level n; before() runs once the store exists and before anything loads.
-    void start(int n, const std::function<void()>& before = {}) {
+    // Starts level n (mode 1: the checkpoint time trial); before() runs once the store
+    // exists and before anything loads.
+    void start(int n, const std::function<void()>& before = {}, int mode = 0) {
         rbtest::HarnessOptions o;
         o.frameDt = frameDt;
         h = std::make_unique<rbtest::Harness>(o);  // resets the game's statics
         chooseLevel(n);
+        SaveData::Mode_Selected = mode;
         LaunchOptions::vehicle = 0;
         // Ads that always fill and close quickly, so a run's flow never waits on luck.
         std::vector<rb::LoadError> errors;

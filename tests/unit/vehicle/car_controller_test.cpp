@@ -10,6 +10,7 @@
 #include "game/vehicle/CarController.h"
 #include "game/vehicle/DriverInput.h"
 #include "game/register.h"
+#include "platform/car_ai.h"
 #include "tests/support/wheel_rig.h"
 
 // Puts the controller's run-time state where a case starts from.
@@ -266,6 +267,27 @@ TEST_F(Vehicle, AWeavingRunThenBrakingEndsDownTheRoadAtRestTheSameEachTime) {
     EXPECT_LT(speed, 0.5f);
     std::uint64_t b = run();
     EXPECT_EQ(a, b);
+}
+
+}  // namespace
+
+namespace {
+
+// The AI driver's brake is a fraction of the vehicle's brake torque: taken as newton-metres
+// (1 N·m at full brake) a car at 11 units/s would roll on for well over a hundred units.
+TEST_F(Vehicle, AnAiDriversFullBrakeIsTheFullBrakeTorqueAndStopsTheCarWithinTwelveUnits) {
+    rig->seconds(1);
+    auto& ai = rig->car->add<rb::CarAIDriver>();  // no route: it holds the brake on
+    rig->body->setVelocity(rig->car->forward() * 11);
+    rb::Vec3 from = rig->car->position();
+    rig->steps(2);  // the driver steps after the controller: its first brake counts on the next step
+    for (rb::Wheel* w : rig->wheel) EXPECT_EQ(w->brakeTorque(), kMaxBrake);
+    EXPECT_EQ(ai.brake(), 1);
+    rig->seconds(4);
+    EXPECT_LT(rig->body->velocity().length(), 0.1f);
+    float stopped = (rig->car->position() - from).length();
+    EXPECT_LT(stopped, 12);
+    ::testing::Test::RecordProperty("stoppingDistance", std::to_string(stopped));
 }
 
 }  // namespace

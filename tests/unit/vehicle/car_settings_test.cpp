@@ -42,7 +42,7 @@ TEST(CarControllerFieldTable, HoldsSettingsAndTheAiInputsNotTheStepState) {
         EXPECT_NE(t.findField(setting), nullptr) << setting;
     for (const char* state : {"xAxis", "yAxis", "velocity", "carRpm", "wheelRpm", "rb"})
         EXPECT_EQ(t.findField(state), nullptr) << state;
-    // The car-AI driver writes its three inputs through the table by name.
+    // The three AI inputs stay in the table (scene data and probes reach them by name).
     CarController cc;
     const char* names[] = {"steerInput", "gasInput", "brakeInput"};
     const float values[] = {-0.5f, 0.75f, 0.25f};
