@@ -6,6 +6,7 @@
 #include "game/flow/SaveData.h"
 #include "game/menu/MainMenu.h"
 #include "platform/car_ai.h"
+#include "platform/minimap.h"
 #include "platform/engine/ui.h"
 
 void Rgba8::describe(rb::RecordBuilder<Rgba8>& b) {
@@ -90,7 +91,9 @@ void CarColorPalet::paintTraffic() {
     if (player == &node()) return;  // the player's own car under an autodriver is no traffic
     CarColorPalet* mine = player ? player->get<CarColorPalet>() : nullptr;
     if (mine && mine->carBody && mine->carBody == carBody) {
-        // Painting it would repaint the player's car too: this one stays off the road.
+        // Painting it would repaint the player's car too: this one stays off the road, and
+        // off the map should the traffic table switch it on again.
+        if (auto* icon = node().get<rb::MinimapIcon>()) icon->Hide();
         node().setActive(false);
         return;
     }

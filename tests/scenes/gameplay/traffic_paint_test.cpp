@@ -5,6 +5,8 @@
 
 #include "game/menu/CarColorPalet.h"
 #include "platform/car_ai.h"
+#include "platform/minimap.h"
+#include "platform/minimap.h"
 #include "tests/scenes/gameplay/gameplay_fixture.h"
 
 namespace {
@@ -15,6 +17,7 @@ rb::Node* traffic(GameManager* gm, int vehicle, float x) {
     rb::Node* car = rb::spawn(*gm->Vehicles[static_cast<std::size_t>(vehicle)], gm->car->position() + rb::Vec3{x, 0, 0},
                               gm->car->rotation());
     car->add<rb::CarAIDriver>();  // before its paint lands, 0.025 s after the spawn
+    car->add<rb::MinimapIcon>();  // as the scene's traffic carries
     return car;
 }
 
@@ -35,6 +38,8 @@ TEST_F(Gameplay, TrafficSharingThePlayersBodyMaterialLeavesTheRoadOthersGetARand
     for (int i = 0; i < 6; ++i) others.push_back(traffic(gm(), 1 + i, -6.0f * (i + 1)));
     h->frame(3);
     EXPECT_FALSE(twin->activeSelf()) << "a twin of the player's car would repaint it";
+    EXPECT_TRUE(twin->get<rb::MinimapIcon>()->isHidden()) << "and it leaves the map";
+    for (rb::Node* car : others) EXPECT_FALSE(car->get<rb::MinimapIcon>()->isHidden()) << car->name();
     EXPECT_TRUE(sameColour(mine->carBody->color, mine->colorPalet[3])) << "the player's car kept its paint";
     EXPECT_TRUE(gm()->car->activeSelf());
 
