@@ -48,6 +48,11 @@ void registerRuntimeTypes() {
 }
 
 std::unique_ptr<Runtime> Runtime::create(const RuntimeOptions& opt, std::string& error) {
+    // One runtime per process: the services below are process-wide.
+    if (Engine::current()) {
+        error = "a runtime is already alive in this process: end it before creating another";
+        return nullptr;
+    }
     registerRuntimeTypes();
     if (g_gameStateReset) g_gameStateReset();
     std::unique_ptr<Runtime> rt(new Runtime());

@@ -47,6 +47,14 @@ std::uint64_t frameNow() { return live("time").timeState().frameCount(); }
 Engine* Engine::current() { return g_engine; }
 
 Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)) {
+    // Components, the scheduler and the systems find their engine through this one pointer:
+    // a second live engine would take the first one's components over, and the first one's
+    // shutdown would then write through freed memory. One engine per process.
+    if (g_engine) {
+        std::fprintf(stderr, "rb::Engine created while another one is alive: end the first one first\n");
+        std::fflush(stderr);
+        std::abort();
+    }
     g_engine = this;
     random_.reseed(cfg_.seed);
     live_.reserve(4096);

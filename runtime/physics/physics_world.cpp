@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace rb {
 
@@ -91,6 +93,13 @@ PhysicsSystem::PhysicsSystem() {
     prevTriggerPairs_.reserve(64);
     pendingContacts_.reserve(64);
     pendingTriggers_.reserve(32);
+    // Bodies and wheels register with the world through this pointer; a second world would
+    // take them over (see Engine: one per process).
+    if (g_physics) {
+        std::fprintf(stderr, "rb::PhysicsSystem created while another one is alive: end the first one first\n");
+        std::fflush(stderr);
+        std::abort();
+    }
     g_physics = this;
 }
 

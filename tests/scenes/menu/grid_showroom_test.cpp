@@ -66,20 +66,22 @@ TEST(MenuLevelGrid, UnlocksUpToTheProgressAndScrollsToIt) {
 }
 
 TEST(MenuLevelGrid, PressedButtonNameCarriesTheLevel) {
-    FixtureRun run;
-    rb::store().setInt("LevelsUnlocked", 5);
-    ASSERT_TRUE(run.h.start(0));
-    run.h.frame();
-    ASSERT_TRUE(run.h.press("/UI/Scroll/Grid/4"));
-    EXPECT_EQ(SaveData::Level_Selected, 5);
-    EXPECT_TRUE(run.h.active("/UI/Loading"));
-    EXPECT_TRUE(run.h.active("/UI/Scroll"));  // stays beneath the loading screen
-    run.h.seconds(0.9);
-    EXPECT_EQ(rb::scenes().activeName(), "MainMenu");
-    run.h.seconds(0.2);
-    EXPECT_EQ(rb::scenes().activeName(), "Next");
+    {
+        FixtureRun run;
+        rb::store().setInt("LevelsUnlocked", 5);
+        ASSERT_TRUE(run.h.start(0));
+        run.h.frame();
+        ASSERT_TRUE(run.h.press("/UI/Scroll/Grid/4"));
+        EXPECT_EQ(SaveData::Level_Selected, 5);
+        EXPECT_TRUE(run.h.active("/UI/Loading"));
+        EXPECT_TRUE(run.h.active("/UI/Scroll"));  // stays beneath the loading screen
+        run.h.seconds(0.9);
+        EXPECT_EQ(rb::scenes().activeName(), "MainMenu");
+        run.h.seconds(0.2);
+        EXPECT_EQ(rb::scenes().activeName(), "Next");
+    }
 
-    // The video button of locked level 12 records 12 and nothing else.
+    // The video button of locked level 12 records 12 and nothing else (one run at a time).
     FixtureRun again;
     ASSERT_TRUE(again.h.start(0));
     again.h.frame();

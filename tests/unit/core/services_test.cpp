@@ -11,7 +11,11 @@
 #include "platform/engine/ui.h"
 #include "platform/primary_ads.h"
 #include "platform/video_ads.h"
+#include "runtime/core/engine.h"
+#include "runtime/physics/physics_world.h"
+#include "runtime/runtime.h"
 #include "tests/support/harness.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -62,6 +66,34 @@ TEST(ServicesDeathTest, AccessorsAfterTheRuntimeIsGoneStopToo) {
         SCOPED_TRACE(c.message);
         EXPECT_DEATH(c.use(), c.message);
     }
+}
+
+// The services are process-wide: a second runtime would take the first one's components
+// over, and the first one's shutdown would then write through freed memory.
+TEST(ServicesDeathTest, OneRuntimePerProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    rbtest::TempDir data;
+    rb::RuntimeOptions ro;
+    ro.headless = true;
+    ro.dataDir = data.path();
+    {
+        rbtest::Harness h;
+        ASSERT_TRUE(h.start());
+        h.frame();
+        std::string err;
+        EXPECT_EQ(rb::Runtime::create(ro, err), nullptr);
+        EXPECT_NE(err.find("a runtime is already alive"), std::string::npos) << err;
+        EXPECT_DEATH(rb::Engine second{rb::EngineConfig{}}, "rb::Engine created while another one is alive");
+        EXPECT_DEATH(rb::PhysicsSystem second, "rb::PhysicsSystem created while another one is alive");
+        // The first one is untouched and keeps running.
+        std::uint64_t before = rb::time().frameCount();
+        h.frame();
+        EXPECT_EQ(rb::time().frameCount(), before + 1);
+    }
+    // Once it is gone the next one starts.
+    std::string err;
+    std::unique_ptr<rb::Runtime> next = rb::Runtime::create(ro, err);
+    ASSERT_NE(next, nullptr) << err;
 }
 
 }  // namespace

@@ -262,26 +262,29 @@ TEST(WheelLoad, TheSameOnAFlatStubGroundAndOnARealHeightfield) {
 
 TEST(WheelDrive, StraightLineAccelerationFollowsTorqueAndWheelInertia) {
     // Below the grip limit all four wheels roll: a = (n T / r) / (m + n I / r^2).
-    Rig rig(CarSpec{}, kFlat);
-    ASSERT_TRUE(rig.ok);
-    rig.seconds(2);
-    const float T = 400, r = 0.35f, I = rig.wheel[0]->inertia();
-    const float expected = (4 * T / r) / (1500 + 4 * I / (r * r));
-    rig.torque(T);
-    rig.seconds(1);
-    float v0 = rig.forwardSpeed();
-    rig.seconds(2);
-    float a = (rig.forwardSpeed() - v0) / 2;
-    EXPECT_NEAR(a, expected, expected * 0.03f);
+    {
+        Rig rig(CarSpec{}, kFlat);
+        ASSERT_TRUE(rig.ok);
+        rig.seconds(2);
+        const float T = 400, r = 0.35f, I = rig.wheel[0]->inertia();
+        const float expected = (4 * T / r) / (1500 + 4 * I / (r * r));
+        rig.torque(T);
+        rig.seconds(1);
+        float v0 = rig.forwardSpeed();
+        rig.seconds(2);
+        float a = (rig.forwardSpeed() - v0) / 2;
+        EXPECT_NEAR(a, expected, expected * 0.03f);
+    }
 
     // Wheelspin: far more torque than the tyres take; the pull settles near the sliding grip.
     Rig spin(CarSpec{}, kFlat);
+    ASSERT_TRUE(spin.ok);
     spin.seconds(2);
     spin.torque(6000);
     spin.seconds(1);
-    v0 = spin.forwardSpeed();
+    float v0 = spin.forwardSpeed();
     spin.seconds(1);
-    a = spin.forwardSpeed() - v0;
+    float a = spin.forwardSpeed() - v0;
     EXPECT_NEAR(a, 0.75f * g, 0.75f * g * 0.06f);
     EXPECT_GT(spin.wheel[0]->rpm() * 2 * rb::kPi / 60 * 0.35f, spin.forwardSpeed() * 1.5f) << "the wheels spin";
 }
@@ -355,40 +358,46 @@ TEST(WheelDrive, CorneringYawRateMirrorsAndStaysWithinGrip) {
 // ---- states ----
 
 TEST(WheelStates, AirborneOverExtendedBottomedAndFiniteEverywhere) {
-    Rig rig(CarSpec{}, kFlat, {}, 1.0f / 60.0f, 30.0f);
-    ASSERT_TRUE(rig.ok);
-    rig.torque(300);
-    rig.steps(3);
-    for (rb::Wheel* w : rig.wheel) {
-        EXPECT_FALSE(w->isGrounded());
-        EXPECT_TRUE(w->isOverExtended());
-        EXPECT_FALSE(w->isBottomedOut());
-        EXPECT_EQ(w->springTravel(), 0);
-        EXPECT_EQ(w->normalForce(), 0);
-        EXPECT_EQ(w->forwardForce(), 0);
-        EXPECT_GT(w->rpm(), 0) << "a driven wheel spins up in the air";
-        rb::WheelHit hit;
-        EXPECT_FALSE(w->getGroundHit(hit));
+    // One rig at a time: a process has one engine.
+    {
+        Rig rig(CarSpec{}, kFlat, {}, 1.0f / 60.0f, 30.0f);
+        ASSERT_TRUE(rig.ok);
+        rig.torque(300);
+        rig.steps(3);
+        for (rb::Wheel* w : rig.wheel) {
+            EXPECT_FALSE(w->isGrounded());
+            EXPECT_TRUE(w->isOverExtended());
+            EXPECT_FALSE(w->isBottomedOut());
+            EXPECT_EQ(w->springTravel(), 0);
+            EXPECT_EQ(w->normalForce(), 0);
+            EXPECT_EQ(w->forwardForce(), 0);
+            EXPECT_GT(w->rpm(), 0) << "a driven wheel spins up in the air";
+            rb::WheelHit hit;
+            EXPECT_FALSE(w->getGroundHit(hit));
+        }
+        // Free fall: only gravity acts on the body.
+        EXPECT_NEAR(rig.body->velocity().y, -g * 3 / 60.0f, 1e-3f);
     }
-    // Free fall: only gravity acts on the body.
-    EXPECT_NEAR(rig.body->velocity().y, -g * 3 / 60.0f, 1e-3f);
-    rig.torque(0);
     // A wheel mounted so low that the ground is above its reach bottoms out.
-    Rig low(CarSpec{}, kFlat, {}, 1.0f / 60.0f, 0.2f);
-    low.steps(1);
-    for (rb::Wheel* w : low.wheel) {
-        EXPECT_TRUE(w->isBottomedOut());
-        EXPECT_FLOAT_EQ(w->springTravel(), 0.3f);
-        EXPECT_TRUE(std::isfinite(w->normalForce()));
+    {
+        Rig low(CarSpec{}, kFlat, {}, 1.0f / 60.0f, 0.2f);
+        low.steps(1);
+        for (rb::Wheel* w : low.wheel) {
+            EXPECT_TRUE(w->isBottomedOut());
+            EXPECT_FLOAT_EQ(w->springTravel(), 0.3f);
+            EXPECT_TRUE(std::isfinite(w->normalForce()));
+        }
+        low.seconds(2);
+        EXPECT_GT(low.car->position().y, 0.3f) << "the end stop and the springs lift it out";
     }
-    low.seconds(2);
-    EXPECT_GT(low.car->position().y, 0.3f) << "the end stop and the springs lift it out";
     // Standing on a wall face: ground steeper than the slope limit is no ground.
-    Rig wall(CarSpec{}, wheeltest::slopeGround(0, 89), {}, 1.0f / 60.0f, 0.65f);
-    wall.steps(1);
-    for (rb::Wheel* w : wall.wheel) {
-        EXPECT_TRUE(std::isfinite(w->rpm()));
-        EXPECT_TRUE(std::isfinite(w->sidewaysForce()));
+    {
+        Rig wall(CarSpec{}, wheeltest::slopeGround(0, 89), {}, 1.0f / 60.0f, 0.65f);
+        wall.steps(1);
+        for (rb::Wheel* w : wall.wheel) {
+            EXPECT_TRUE(std::isfinite(w->rpm()));
+            EXPECT_TRUE(std::isfinite(w->sidewaysForce()));
+        }
     }
 }
 
