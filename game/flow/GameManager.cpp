@@ -268,6 +268,12 @@ void GameManager::onFrame() {
 
 void GameManager::onDestroy() { release(); }
 
+void GameManager::onFocus(bool focused) {
+    // A hidden HUD means a pause is already on its way (or the run is over).
+    if (focused || shown(level_pause) || (HUD && !shown(HUD))) return;
+    OnButtonPress("Pause");
+}
+
 // ---- controls and settings ----
 
 void GameManager::Controls(int value) {

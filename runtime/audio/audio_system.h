@@ -24,10 +24,16 @@ public:
     void afterFrameSteps() override;
     void endFrame() override;
     void shutdown() override;
+    // A window without focus holds every sound, in play and in the menu alike.
+    void focusChanged(bool focused) override;
 
     // Audio
     void setPaused(bool paused) override;
     bool paused() const override { return paused_; }
+    // Held by a pause (an ad) or by lost focus; each reason lets go on its own.
+    bool held() const { return paused_ || focusHeld_; }
+    // Voices sounding now (playing and not held).
+    int soundingCount() const;
     bool hasOutputDevice() const override { return device_.output() == AudioOutput::Device; }
 
     AudioOutput output() const { return device_.output(); }
@@ -60,6 +66,7 @@ private:
     void syncVoice(AudioVoice& v);
     void syncListener();
     void advanceNull(double dt);
+    void applyHold(bool held);
 
     AlDevice device_;
     std::vector<AudioVoice*> voices_;
@@ -71,6 +78,7 @@ private:
     double renderCarry_ = 0;
     bool autoRender_ = true;
     bool paused_ = false;
+    bool focusHeld_ = false;
 };
 
 // Component and asset types of the audio area; safe to call repeatedly.
