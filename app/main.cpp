@@ -13,6 +13,7 @@
 
 #include "game/flow/LaunchOptions.h"
 #include "game/register.h"
+#include "runtime/content_dir.h"
 #include "runtime/core/log.h"
 #include "runtime/input/sdl_input.h"
 #include "runtime/render/registry.h"
@@ -236,9 +237,14 @@ int main(int argc, char** argv) {
     }
     registerGameTypes();
     rb::registerRuntimeTypes();
+    // Installed, next to the program; from the build folder, the source tree; or --content.
+    const std::string content = rb::locateContent(a.contentDir, err);
+    if (content.empty()) {
+        std::fprintf(stderr, "ridgeback: %s\n", err.c_str());
+        return 2;
+    }
 
     if (a.validate) {
-        std::string content = a.contentDir.empty() ? rb::defaultContentDir() : a.contentDir;
         std::vector<rb::LoadError> errors = rb::validateContent(content);
         checkLevelLayouts(content, errors);
         std::vector<rb::LoadError> adsErrors;
@@ -267,7 +273,7 @@ int main(int argc, char** argv) {
     }
 
     rb::RuntimeOptions opt;
-    opt.contentDir = a.contentDir;
+    opt.contentDir = content;
     opt.dataDir = rb::resolveDataDir(a.dataDir);
     // The last few runs' logs stay in the data folder for a bug report.
     if (std::string logErr; !rb::openLogFile(opt.dataDir, kLogRunsKept, logErr))
@@ -276,7 +282,6 @@ int main(int argc, char** argv) {
     opt.seed = a.seed;
     SceneList sceneList;
     if (!a.scene.empty()) {
-        std::string content = a.contentDir.empty() ? rb::defaultContentDir() : a.contentDir;
         if (!sceneList.make(content, a.scene, err)) {
             std::fprintf(stderr, "ridgeback: %s\n", err.c_str());
             return 2;
