@@ -19,6 +19,8 @@
 #include "runtime/render/registry.h"
 #include "runtime/render/render_system.h"
 #include "runtime/render/window.h"
+#include "runtime/render/window_settings.h"
+#include "runtime/input/key_map.h"
 #include "runtime/core/validate.h"
 #include "app/level_check.h"
 #include "runtime/runtime.h"
@@ -257,11 +259,29 @@ int main(int argc, char** argv) {
     }
 
     std::unique_ptr<rb::Window> window;
+    // The window comes back as the player left it; --window and --fullscreen win for this
+    // run and are not remembered. Fixed-frame runs (recordings, tests) leave it alone.
+    const std::string windowFile = rb::configDir() + "/window.json";
+    const bool readWindowFile = !a.frameDtGiven;
+    const bool writeWindowFile = readWindowFile && !a.windowSizeGiven && !a.fullscreen;
     if (!a.headless) {
         rb::WindowOptions wo;
         wo.width = a.winW;
         wo.height = a.winH;
         wo.fullscreen = a.fullscreen;
+        if (readWindowFile) {
+            rb::WindowPlacement saved;
+            std::vector<rb::LoadError> errors;
+            saved.load(windowFile, errors);
+            for (const rb::LoadError& e : errors) rb::logError("window", e.str() + " (left out)");
+            if (!a.windowSizeGiven && saved.width) {
+                wo.width = *saved.width;
+                wo.height = *saved.height;
+            }
+            if (!a.windowSizeGiven && !a.fullscreen && saved.fullscreen) wo.fullscreen = *saved.fullscreen;
+            wo.x = saved.x;
+            wo.y = saved.y;
+        }
         wo.vsync = a.vsync && !a.frameDtGiven;
         window = rb::Window::open(wo, err);
         if (!window) {
@@ -345,6 +365,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     int failures = script ? script->failures() : 0;
+    if (window && writeWindowFile) {
+        std::string saveErr;
+        if (!window->placement().save(windowFile, saveErr)) rb::logWarn("window", saveErr + "; the window is not remembered");
+    }
     rt.reset();  // commits the store; GL objects go while the context still exists
     window.reset();
     return failures ? 3 : 0;

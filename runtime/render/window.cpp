@@ -3,7 +3,25 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
+
 namespace rb {
+
+namespace {
+// Whether a window there would show at least a grabbable strip on a display (a saved
+// corner can point at a monitor since unplugged).
+bool onSomeDisplay(int x, int y, int w, int h) {
+    const int n = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < n; ++i) {
+        SDL_Rect b;
+        if (SDL_GetDisplayBounds(i, &b) != 0) continue;
+        const int visibleW = std::min(x + w, b.x + b.w) - std::max(x, b.x);
+        const bool titleRowIn = y >= b.y && y < b.y + b.h - 32;
+        if (visibleW >= 64 && titleRowIn) return true;
+    }
+    return false;
+}
+}  // namespace
 
 std::unique_ptr<Window> Window::open(const WindowOptions& opt, std::string& error) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -18,8 +36,12 @@ std::unique_ptr<Window> Window::open(const WindowOptions& opt, std::string& erro
     std::unique_ptr<Window> w(new Window());
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (opt.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    w->window_ = SDL_CreateWindow(opt.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opt.width,
-                                  opt.height, flags);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    if (opt.x && opt.y && onSomeDisplay(*opt.x, *opt.y, opt.width, opt.height)) {
+        x = *opt.x;
+        y = *opt.y;
+    }
+    w->window_ = SDL_CreateWindow(opt.title.c_str(), x, y, opt.width, opt.height, flags);
     if (!w->window_) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -42,6 +64,13 @@ std::unique_ptr<Window> Window::open(const WindowOptions& opt, std::string& erro
     if (opt.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     if (!opt.vsync) SDL_GL_SetSwapInterval(0);
     w->fullscreen_ = opt.fullscreen;
+    w->windowedW_ = opt.width;
+    w->windowedH_ = opt.height;
+    if (x != SDL_WINDOWPOS_CENTERED) {
+        w->windowedX_ = x;
+        w->windowedY_ = y;
+    }
+    if (!opt.fullscreen) w->rememberWindowed();
     const GLubyte* r = glGetString(GL_RENDERER);
     w->renderer_ = r ? reinterpret_cast<const char*>(r) : "unknown";
     return w;
@@ -59,7 +88,45 @@ void Window::drawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(window_
 
 void Window::windowSize(int& w, int& h) const { SDL_GetWindowSize(window_, &w, &h); }
 
+void Window::rememberWindowed() {
+    int w = 0, h = 0, x = 0, y = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    SDL_GetWindowPosition(window_, &x, &y);
+    if (w >= kMinWindowSide && h >= kMinWindowSide) {
+        windowedW_ = w;
+        windowedH_ = h;
+    }
+    windowedX_ = x;
+    windowedY_ = y;
+}
+
+WindowPlacement Window::placement() const {
+    WindowPlacement p;
+    int w = windowedW_, h = windowedH_;
+    std::optional<int> x = windowedX_, y = windowedY_;
+    if (!fullscreen_) {
+        int cw = 0, ch = 0, cx = 0, cy = 0;
+        SDL_GetWindowSize(window_, &cw, &ch);
+        SDL_GetWindowPosition(window_, &cx, &cy);
+        if (cw >= kMinWindowSide && ch >= kMinWindowSide) {
+            w = cw;
+            h = ch;
+        }
+        x = cx;
+        y = cy;
+    }
+    p.width = std::clamp(w, kMinWindowSide, kMaxWindowSide);
+    p.height = std::clamp(h, kMinWindowSide, kMaxWindowSide);
+    if (x && y) {
+        p.x = std::clamp(*x, -kMaxWindowSide, kMaxWindowSide);
+        p.y = std::clamp(*y, -kMaxWindowSide, kMaxWindowSide);
+    }
+    p.fullscreen = fullscreen_;
+    return p;
+}
+
 void Window::setFullscreen(bool on) {
+    if (on && !fullscreen_) rememberWindowed();
     if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
 }
 

@@ -3,7 +3,10 @@
 // (SDL_VIDEODRIVER=offscreen) gives an EGL context with no display at all.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "runtime/render/window_settings.h"
 
 struct SDL_Window;
 
@@ -11,6 +14,8 @@ namespace rb {
 
 struct WindowOptions {
     int width = 1280, height = 720;
+    // Top-left corner; none (or one off every display) centres the window.
+    std::optional<int> x, y;
     bool fullscreen = false;
     bool vsync = true;
     std::string title = "Ridgeback";
@@ -27,6 +32,9 @@ public:
     void setFullscreen(bool on);
     bool fullscreen() const { return fullscreen_; }
     void toggleFullscreen() { setFullscreen(!fullscreen_); }
+    // Size and position as last seen in a window (not full screen) and the full-screen
+    // flag: what the next start should restore.
+    WindowPlacement placement() const;
     std::uint32_t id() const;
     SDL_Window* sdl() const { return window_; }
     const std::string& renderer() const { return renderer_; }
@@ -37,6 +45,9 @@ private:
     void* context_ = nullptr;
     bool fullscreen_ = false;
     std::string renderer_;
+    void rememberWindowed();
+    int windowedW_ = 0, windowedH_ = 0;
+    std::optional<int> windowedX_, windowedY_;
 };
 
 }  // namespace rb
