@@ -193,6 +193,8 @@ void runWindowLoop(const Args& a, rb::Window& window, rb::Runtime& rt, long long
         keys.load(rb::configDir() + "/keys.json", errors);
         for (const rb::LoadError& e : errors) rb::logError("input", e.str() + " (left out)");
         sdl.setKeyMap(keys);
+        std::string padErr;
+        if (!sdl.loadPadMappings(rb::configDir() + "/gamecontrollerdb.txt", padErr)) rb::logError("input", padErr);
     }
     auto last = clock::now();
     while (true) {
