@@ -285,6 +285,8 @@ int main(int argc, char** argv) {
             wo.y = saved.y;
         }
         wo.vsync = a.vsync && !a.frameDtGiven;
+        // RIDGEBACK_GL=es or desktop asks for one kind of context only (checks, odd drivers).
+        wo.api = rb::glApiFromName(std::getenv("RIDGEBACK_GL"));
         window = rb::Window::open(wo, err);
         if (!window) {
             std::fprintf(stderr, "ridgeback: %s\nridgeback: run with --headless to play without a window\n", err.c_str());

@@ -5,7 +5,24 @@
 
 #include <algorithm>
 
+#include "runtime/render/gl_device.h"
+#include "platform/engine/app.h"
+
 namespace rb {
+
+std::vector<GlApi> glApiOrder(GlApi requested) {
+    if (requested == GlApi::Es30) return {GlApi::Es30};
+    if (requested == GlApi::Core33) return {GlApi::Core33};
+    return {GlApi::Core33, GlApi::Es30};
+}
+
+GlApi glApiFromName(const char* name) {
+    if (!name) return GlApi::Auto;
+    const std::string n = name;
+    if (n == "es") return GlApi::Es30;
+    if (n == "desktop") return GlApi::Core33;
+    return GlApi::Auto;
+}
 
 namespace {
 // Whether a window there would show at least a grabbable strip on a display (a saved
@@ -28,9 +45,6 @@ std::unique_ptr<Window> Window::open(const WindowOptions& opt, std::string& erro
         error = std::string("cannot start video: ") + SDL_GetError();
         return nullptr;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     std::unique_ptr<Window> w(new Window());
@@ -41,25 +55,44 @@ std::unique_ptr<Window> Window::open(const WindowOptions& opt, std::string& erro
         x = *opt.x;
         y = *opt.y;
     }
-    w->window_ = SDL_CreateWindow(opt.title.c_str(), x, y, opt.width, opt.height, flags);
-    if (!w->window_) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        return nullptr;
-    }
-    w->context_ = SDL_GL_CreateContext(w->window_);
-    if (!w->context_) {
-        error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+    // OpenGL 3.3 core where there is one, else OpenGL ES 3.0 (phones, some ARM boards).
+    // The window is made again for each try: EGL picks its configuration with it.
+    std::string tried;
+    for (GlApi api : glApiOrder(opt.api)) {
+        const bool es = api == GlApi::Es30;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+        w->window_ = SDL_CreateWindow(opt.title.c_str(), x, y, opt.width, opt.height, flags);
+        if (!w->window_) {
+            error = std::string("cannot open a window: ") + SDL_GetError();
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            return nullptr;
+        }
+        w->context_ = SDL_GL_CreateContext(w->window_);
+        if (w->context_) {
+            SDL_GL_MakeCurrent(w->window_, w->context_);
+            const bool gotEs = !epoxy_is_desktop_gl();
+            if (gotEs ? epoxy_gl_version() >= 30 : epoxy_gl_version() >= 33) {
+                w->es_ = gotEs;
+                break;
+            }
+            SDL_GL_DeleteContext(w->context_);
+            w->context_ = nullptr;
+            tried += std::string(tried.empty() ? "" : "; ") + (es ? "OpenGL ES 3.0" : "OpenGL 3.3 core") + ": too old a version";
+        } else {
+            tried += std::string(tried.empty() ? "" : "; ") + (es ? "OpenGL ES 3.0" : "OpenGL 3.3 core") + ": " + SDL_GetError();
+        }
         SDL_DestroyWindow(w->window_);
         w->window_ = nullptr;
+    }
+    if (!w->context_) {
+        error = "no usable OpenGL context (" + tried + ")";
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
-    SDL_GL_MakeCurrent(w->window_, w->context_);
-    if (epoxy_gl_version() < 33) {
-        error = "the OpenGL context is older than 3.3";
-        return nullptr;
-    }
+    // The shaders' version line follows the context actually made.
+    gl::setContextEs(w->es_);
     // Adaptive vsync where the driver has it, else plain vsync.
     if (opt.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     if (!opt.vsync) SDL_GL_SetSwapInterval(0);
@@ -73,6 +106,8 @@ std::unique_ptr<Window> Window::open(const WindowOptions& opt, std::string& erro
     if (!opt.fullscreen) w->rememberWindowed();
     const GLubyte* r = glGetString(GL_RENDERER);
     w->renderer_ = r ? reinterpret_cast<const char*>(r) : "unknown";
+    const GLubyte* v = glGetString(GL_VERSION);
+    logInfo("render", std::string("context ") + (v ? reinterpret_cast<const char*>(v) : "?") + " on " + w->renderer_);
     return w;
 }
 

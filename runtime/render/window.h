@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "runtime/render/window_settings.h"
 
@@ -12,12 +13,19 @@ struct SDL_Window;
 
 namespace rb {
 
+// Which OpenGL the window asks for: the desktop's 3.3 core, then ES 3.0 (Auto), or one.
+enum class GlApi { Auto, Core33, Es30 };
+std::vector<GlApi> glApiOrder(GlApi requested);
+// "es", "desktop"; anything else (or none) is Auto. RIDGEBACK_GL names it.
+GlApi glApiFromName(const char* name);
+
 struct WindowOptions {
     int width = 1280, height = 720;
     // Top-left corner; none (or one off every display) centres the window.
     std::optional<int> x, y;
     bool fullscreen = false;
     bool vsync = true;
+    GlApi api = GlApi::Auto;
     std::string title = "Ridgeback";
 };
 
@@ -38,12 +46,15 @@ public:
     std::uint32_t id() const;
     SDL_Window* sdl() const { return window_; }
     const std::string& renderer() const { return renderer_; }
+    // Whether the context is OpenGL ES (3.0 or later) rather than desktop OpenGL.
+    bool es() const { return es_; }
 
 private:
     Window() = default;
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     bool fullscreen_ = false;
+    bool es_ = false;
     std::string renderer_;
     void rememberWindowed();
     int windowedW_ = 0, windowedH_ = 0;
