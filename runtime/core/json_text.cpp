@@ -1,17 +1,15 @@
 #include "runtime/core/json_text.h"
 
+#include "runtime/core/file_seam.h"
+
 #include <fstream>
 #include <sstream>
 
 namespace rb {
 
 bool readTextFile(const std::string& path, std::string& out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    out = ss.str();
-    return true;
+    std::string error;
+    return readFileBytes(path, out, error);
 }
 
 std::string malformedJsonMessage(const std::string& text, std::size_t byte, const std::string& what) {

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "runtime/core/file_seam.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -124,9 +126,14 @@ Key SdlInput::padKey(int b) {
 }
 
 bool SdlInput::loadPadMappings(const std::string& path, std::string& error) {
-    SDL_RWops* f = SDL_RWFromFile(path.c_str(), "rb");
-    if (!f) return true;  // no file of the player's: SDL's own database
-    if (SDL_GameControllerAddMappingsFromRW(f, 1) < 0) {
+    std::string text, why;
+    if (!readFileBytes(path, text, why)) {
+        if (why == "no such file") return true;  // no file of the player's: SDL's own database
+        error = path + ": " + why;
+        return false;
+    }
+    SDL_RWops* f = SDL_RWFromConstMem(text.data(), static_cast<int>(text.size()));
+    if (!f || SDL_GameControllerAddMappingsFromRW(f, 1) < 0) {
         error = path + ": " + SDL_GetError();
         return false;
     }
