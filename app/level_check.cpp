@@ -1,5 +1,7 @@
 #include "app/level_check.h"
 
+#include "runtime/core/json_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -154,8 +156,9 @@ void checkLevelLayouts(const std::string& contentDir, std::vector<rb::LoadError>
         if (e.path().extension() == ".json") files.push_back(e.path());
     std::sort(files.begin(), files.end());
     for (auto& f : files) {
-        std::ifstream in(f);
-        json doc = json::parse(in, nullptr, false);
+        std::string text;
+        rb::readTextFile(f.string(), text);
+        json doc = json::parse(text, nullptr, false);
         std::string rel = "templates/levels/" + f.filename().string();
         if (doc.is_discarded()) continue;  // the loader reports it
         Checker{rel, errors}.check(doc);

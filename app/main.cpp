@@ -18,11 +18,14 @@
 
 #include "game/flow/LaunchOptions.h"
 #include "game/register.h"
+#include "runtime/content_dir.h"
 #include "runtime/core/log.h"
 #include "runtime/input/sdl_input.h"
 #include "runtime/render/registry.h"
 #include "runtime/render/render_system.h"
 #include "runtime/render/window.h"
+#include "runtime/render/window_settings.h"
+#include "runtime/input/key_map.h"
 #include "runtime/core/validate.h"
 #include "app/level_check.h"
 #include "runtime/runtime.h"
@@ -251,6 +254,8 @@ void runWindowLoop(const Args& a, rb::Window& window, rb::Runtime& rt, long long
         keys.load(rb::configDir() + "/keys.json", errors);
         for (const rb::LoadError& e : errors) rb::logError("input", e.str() + " (left out)");
         sdl.setKeyMap(keys);
+        std::string padErr;
+        if (!sdl.loadPadMappings(rb::configDir() + "/gamecontrollerdb.txt", padErr)) rb::logError("input", padErr);
     }
     auto last = clock::now();
     while (true) {
@@ -301,9 +306,14 @@ int main(int argc, char** argv) {
     }
     registerGameTypes();
     rb::registerRuntimeTypes();
+    // Installed, next to the program; from the build folder, the source tree; or --content.
+    const std::string content = rb::locateContent(a.contentDir, err);
+    if (content.empty()) {
+        std::fprintf(stderr, "ridgeback: %s\n", err.c_str());
+        return 2;
+    }
 
     if (a.validate) {
-        std::string content = a.contentDir.empty() ? rb::defaultContentDir() : a.contentDir;
         std::vector<rb::LoadError> errors = rb::validateContent(content);
         checkLevelLayouts(content, errors);
         std::vector<rb::LoadError> adsErrors;
@@ -316,12 +326,32 @@ int main(int argc, char** argv) {
     }
 
     std::unique_ptr<rb::Window> window;
+    // The window comes back as the player left it; --window and --fullscreen win for this
+    // run and are not remembered. Fixed-frame runs (recordings, tests) leave it alone.
+    const std::string windowFile = rb::configDir() + "/window.json";
+    const bool readWindowFile = !a.frameDtGiven;
+    const bool writeWindowFile = readWindowFile && !a.windowSizeGiven && !a.fullscreen;
     if (!a.headless) {
         rb::WindowOptions wo;
         wo.width = a.winW;
         wo.height = a.winH;
         wo.fullscreen = a.fullscreen;
+        if (readWindowFile) {
+            rb::WindowPlacement saved;
+            std::vector<rb::LoadError> errors;
+            saved.load(windowFile, errors);
+            for (const rb::LoadError& e : errors) rb::logError("window", e.str() + " (left out)");
+            if (!a.windowSizeGiven && saved.width) {
+                wo.width = *saved.width;
+                wo.height = *saved.height;
+            }
+            if (!a.windowSizeGiven && !a.fullscreen && saved.fullscreen) wo.fullscreen = *saved.fullscreen;
+            wo.x = saved.x;
+            wo.y = saved.y;
+        }
         wo.vsync = a.vsync && !a.frameDtGiven;
+        // RIDGEBACK_GL=es or desktop asks for one kind of context only (checks, odd drivers).
+        wo.api = rb::glApiFromName(std::getenv("RIDGEBACK_GL"));
         window = rb::Window::open(wo, err);
         if (!window) {
             std::fprintf(stderr, "ridgeback: %s\nridgeback: run with --headless to play without a window\n", err.c_str());
@@ -332,7 +362,7 @@ int main(int argc, char** argv) {
     }
 
     rb::RuntimeOptions opt;
-    opt.contentDir = a.contentDir;
+    opt.contentDir = content;
     opt.dataDir = rb::resolveDataDir(a.dataDir);
     // The last few runs' logs stay in the data folder for a bug report.
     if (std::string logErr; !rb::openLogFile(opt.dataDir, kLogRunsKept, logErr))
@@ -340,7 +370,7 @@ int main(int argc, char** argv) {
     opt.headless = a.headless;
     opt.seed = a.seed;
     if (!a.scene.empty()) {
-        std::string content = a.contentDir.empty() ? rb::defaultContentDir() : a.contentDir, rel;
+        std::string rel;
         if (!sceneInContent(content, a.scene, rel, err)) {
             std::fprintf(stderr, "ridgeback: %s\n", err.c_str());
             return 2;
@@ -405,6 +435,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     int failures = script ? script->failures() : 0;
+    if (window && writeWindowFile) {
+        std::string saveErr;
+        if (!window->placement().save(windowFile, saveErr)) rb::logWarn("window", saveErr + "; the window is not remembered");
+    }
     rt.reset();  // commits the store; GL objects go while the context still exists
     window.reset();
     return failures ? 3 : 0;

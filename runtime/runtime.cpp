@@ -30,6 +30,22 @@ void (*g_gameStateReset)() = nullptr;
 
 void setGameStateReset(void (*reset)()) { g_gameStateReset = reset; }
 
+namespace {
+// `print audio`: whether the game's sounds are held and how many are sounding.
+void registerAudioProbe() {
+    registerScriptProbe("audio", [](const ScriptContext& c) {
+        AudioSystem* a = AudioSystem::current();
+        if (!a) {
+            c.probe("audio", "\"held\":null,\"sounding\":0");
+            return true;
+        }
+        c.probe("audio", std::string("\"held\":") + (a->held() ? "true" : "false") +
+                             ",\"sounding\":" + std::to_string(a->soundingCount()));
+        return true;
+    });
+}
+}  // namespace
+
 void registerRuntimeTypes() {
     static bool done = false;
     if (done) return;
@@ -39,6 +55,7 @@ void registerRuntimeTypes() {
     registerCoreScriptVerbs();
     registerUiScriptVerbs();
     registerLinkProbes();
+    registerAudioProbe();
     registerAudioTypes();
     registerAdTypes();
     registerAdScriptVerbs();

@@ -16,6 +16,10 @@ void CamSelecter::show() {
         camList[camIndex]->setActive(true);
 }
 
+void CamSelecter::onFrame() {
+    if (rb::time().timeScale() > 0 && rb::input().keyDown(rb::Key::C)) NextCam();
+}
+
 void CamSelecter::NextCam() {
     if (camList.empty()) return;
     camIndex = camIndex >= static_cast<int>(camList.size()) - 1 ? 0 : camIndex + 1;

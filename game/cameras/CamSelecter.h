@@ -11,6 +11,8 @@ public:
 
     void onCreate() override;
     void onStart() override;
+    // C (a pad's Y) switches the view in play.
+    void onFrame() override;
     void NextCam();
     static void describe(rb::TypeBuilder<CamSelecter>& t);
 

@@ -316,6 +316,8 @@ void GameManager::showScheme() {
 
 void GameManager::onFrame() {
     rb::Input& in = rb::input();
+    // The arrows drive while the HUD is up; on the panels they move between buttons.
+    rb::ui().setNavigation(!shown(HUD));
     float raw = in.axisRaw("Horizontal");
     // On desktop the relay follows the last input: a driving key or stick hands the
     // vehicle back to the keyboard axes; touches and on-screen controls take it here.
@@ -332,9 +334,18 @@ void GameManager::onFrame() {
 
     if (SaveData::IsGameCompleted || SaveData::IsGameFailed) return;
     if (in.keyDown(rb::Key::Escape)) OnButtonPress(shown(level_pause) ? "Resume" : "Pause");
+    // Keys for the on-screen gear and reset buttons (a pad's X and Back send them).
+    if (shown(HUD) && in.keyDown(rb::Key::G)) Gear();
+    if (shown(HUD) && in.keyDown(rb::Key::R)) ResetCar();
 }
 
 void GameManager::onDestroy() { release(); }
+
+void GameManager::onFocus(bool focused) {
+    // A hidden HUD means a pause is already on its way (or the run is over).
+    if (focused || shown(level_pause) || (HUD && !shown(HUD))) return;
+    OnButtonPress("Pause");
+}
 
 // ---- controls and settings ----
 

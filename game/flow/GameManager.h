@@ -91,6 +91,8 @@ public:
     void onCreate() override;
     void onFrame() override;
     void onDestroy() override;
+    // Leaving the window in play pauses the run; coming back leaves the pause panel up.
+    void onFocus(bool focused) override;
 
     // Buttons.
     void Controls(int value);

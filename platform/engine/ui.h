@@ -193,6 +193,12 @@ public:
     virtual void setInputBlocker(const void* owner, std::function<void(const Touch&)> onTouch) = 0;
     virtual void clearInputBlocker(const void* owner) = 0;
     virtual bool inputBlocked() const = 0;
+
+    // Arrow keys (and a pad's d-pad) move the selection between the controls a pointer
+    // could press, Return (a pad's A) presses it, with a frame drawn round it. On by
+    // default; a screen that uses the arrows for something else turns it off.
+    virtual void setNavigation(bool on) = 0;
+    virtual bool navigation() const = 0;
 };
 Ui& ui();
 

@@ -164,7 +164,7 @@ void AudioSystem::start(AudioVoice& v) {
     alSourcei(v.source_, AL_BUFFER, static_cast<ALint>(buf));
     syncVoice(v);
     alSourcePlay(v.source_);
-    if (paused_) {
+    if (held()) {
         alSourcePause(v.source_);
         v.pausedBySystem_ = true;
     }
@@ -185,19 +185,36 @@ bool AudioSystem::isPlaying(const AudioVoice& v) const {
 }
 
 void AudioSystem::setPaused(bool p) {
-    requested_ = p;
-    hold(requested_ || unfocused_);
-}
-
-void AudioSystem::focusChanged(bool focused) {
-    // A window in the background is silent; whoever else holds the sound keeps holding it.
-    unfocused_ = !focused;
-    hold(requested_ || unfocused_);
-}
-
-void AudioSystem::hold(bool p) {
-    if (p == paused_) return;
+    if (paused_ == p) return;
+    const bool before = held();
     paused_ = p;
+    if (held() != before) applyHold(held());
+}
+
+// A window in the background is silent; whoever else holds the sound keeps holding it.
+void AudioSystem::focusChanged(bool focused) {
+    if (focusHeld_ == !focused) return;
+    const bool before = held();
+    focusHeld_ = !focused;
+    if (held() != before) applyHold(held());
+}
+
+int AudioSystem::soundingCount() const {
+    int n = 0;
+    for (const AudioVoice* v : voices_) {
+        if (device_.output() == AudioOutput::Null) {
+            n += v->nullPlaying_ && !held() ? 1 : 0;
+            continue;
+        }
+        if (!v->source_) continue;
+        ALint state = 0;
+        alGetSourcei(v->source_, AL_SOURCE_STATE, &state);
+        if (state == AL_PLAYING) ++n;
+    }
+    return n;
+}
+
+void AudioSystem::applyHold(bool p) {
     for (AudioVoice* v : voices_) {
         if (!v->source_) continue;
         ALint state = 0;
@@ -273,7 +290,7 @@ void AudioSystem::sync() {
 }
 
 void AudioSystem::advanceNull(double dt) {
-    if (paused_) return;
+    if (held()) return;
     for (AudioVoice* v : voices_) {
         if (!v->nullPlaying_ || v->loop) continue;
         v->nullRemaining_ -= dt * std::clamp(v->pitch, kMinPitch, kMaxPitch);

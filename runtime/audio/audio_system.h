@@ -24,6 +24,7 @@ public:
     void afterFrameSteps() override;
     void endFrame() override;
     void shutdown() override;
+    // A window without focus holds every sound, in play and in the menu alike.
     void focusChanged(bool focused) override;
     void sceneUnloading() override { sceneChanging_ = true; }
     void sceneLoaded() override { sceneChanging_ = false; }
@@ -33,9 +34,12 @@ public:
 
     // Audio
     void setPaused(bool paused) override;
-    // What setPaused asked for; the sound is also held while the window is unfocused.
-    bool paused() const override { return requested_; }
-    bool holding() const { return paused_; }
+    // What setPaused asked for (an ad); the sound is also held while the window is unfocused.
+    bool paused() const override { return paused_; }
+    // Held by a pause (an ad) or by lost focus; each reason lets go on its own.
+    bool held() const { return paused_ || focusHeld_; }
+    // Voices sounding now (playing and not held).
+    int soundingCount() const;
     bool hasOutputDevice() const override { return device_.output() == AudioOutput::Device; }
 
     AudioOutput output() const { return device_.output(); }
@@ -68,7 +72,7 @@ private:
     void syncVoice(AudioVoice& v);
     void syncListener();
     void advanceNull(double dt);
-    void hold(bool paused);
+    void applyHold(bool held);
 
     AlDevice device_;
     std::vector<AudioVoice*> voices_;
@@ -79,9 +83,8 @@ private:
     std::uint32_t listenerVersion_ = 0;
     double renderCarry_ = 0;
     bool autoRender_ = true;
-    bool paused_ = false;     // in effect: requested_ or unfocused_
-    bool requested_ = false;
-    bool unfocused_ = false;
+    bool paused_ = false;     // what setPaused asked for
+    bool focusHeld_ = false;  // the window is in the background
     bool sceneChanging_ = true;
 };
 

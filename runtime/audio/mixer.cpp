@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/app.h"
+#include "runtime/core/file_seam.h"
 #include "runtime/core/json_text.h"
 #include "platform/engine/audio.h"
 
@@ -72,9 +73,8 @@ void AudioMixer::recompute() {
 
 // {"groups": [{"name", "parent" (default "master"), "volume" dB}], "exposed": {"param": "group"}}
 std::unique_ptr<Asset> loadMixerFile(const std::string& full, const std::string& rel, std::string& error) {
-    std::ifstream f(full);
-    if (!f) { error = "no such file"; return nullptr; }
-    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::string text;
+    if (!readFileBytes(full, text, error)) return nullptr;
     nlohmann::json j;
     if (!parseJson(text, j, error)) return nullptr;
     if (!j.is_object()) { error = "expected an object, found " + describeJson(j); return nullptr; }

@@ -1,5 +1,7 @@
 #include "runtime/audio/wav.h"
 
+#include "runtime/core/file_seam.h"
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -68,10 +70,9 @@ bool decodeWav(const std::uint8_t* b, std::size_t size, WavData& out, std::strin
 }
 
 bool readWavFile(const std::string& path, WavData& out, std::string& error) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) { error = "cannot open " + path; return false; }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    return decodeWav(bytes.data(), bytes.size(), out, error);
+    std::string bytes, why;
+    if (!readFileBytes(path, bytes, why)) { error = "cannot open " + path + " (" + why + ")"; return false; }
+    return decodeWav(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), out, error);
 }
 
 }  // namespace rb

@@ -1,18 +1,16 @@
 #include "runtime/core/json_text.h"
 
 #include <filesystem>
+#include "runtime/core/file_seam.h"
+
 #include <fstream>
 #include <sstream>
 
 namespace rb {
 
 bool readTextFile(const std::string& path, std::string& out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    out = ss.str();
-    return true;
+    std::string error;
+    return readFileBytes(path, out, error);
 }
 
 bool contentFilePath(const std::string& contentDir, const std::string& relPath, std::string& full, std::string& error) {

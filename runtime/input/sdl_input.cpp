@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "runtime/core/file_seam.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,6 +34,11 @@ Key keyOf(SDL_Scancode k) {
         case SDL_SCANCODE_RCTRL: return Key::RightCtrl;
         default: return Key::Unknown;
     }
+}
+
+float trigger(Sint16 v) {
+    float f = std::clamp(float(v) / 32767.0f, 0.0f, 1.0f);
+    return f < SdlInput::kDeadZone ? 0 : (f - SdlInput::kDeadZone) / (1 - SdlInput::kDeadZone);
 }
 
 float stick(Sint16 v) {
@@ -101,6 +108,43 @@ void SdlInput::end(int id, bool canceled) {
         return;
     }
     t->phase = canceled ? TouchPhase::Canceled : TouchPhase::Ended;
+}
+
+Key SdlInput::padKey(int b) {
+    switch (b) {
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return Key::Up;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Key::Down;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Key::Left;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Key::Right;
+        case SDL_CONTROLLER_BUTTON_A: return Key::Return;
+        case SDL_CONTROLLER_BUTTON_B: case SDL_CONTROLLER_BUTTON_START: return Key::Escape;
+        case SDL_CONTROLLER_BUTTON_X: return Key::G;
+        case SDL_CONTROLLER_BUTTON_Y: return Key::C;
+        case SDL_CONTROLLER_BUTTON_BACK: return Key::R;
+        default: return Key::Unknown;
+    }
+}
+
+bool SdlInput::loadPadMappings(const std::string& path, std::string& error) {
+    std::string text, why;
+    if (!readFileBytes(path, text, why)) {
+        if (why == "no such file") return true;  // no file of the player's: SDL's own database
+        error = path + ": " + why;
+        return false;
+    }
+    SDL_RWops* f = SDL_RWFromConstMem(text.data(), static_cast<int>(text.size()));
+    if (!f || SDL_GameControllerAddMappingsFromRW(f, 1) < 0) {
+        error = path + ": " + SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+// The triggers drive when pressed (right accelerates, left brakes then reverses), else
+// the left stick does.
+void SdlInput::setVertical() {
+    const float t = throttle_ - brake_;
+    in_.setAxisOverride("Vertical", t != 0 ? t : leftY_);
 }
 
 void SdlInput::openController(int index) {
@@ -193,13 +237,21 @@ WindowEvents SdlInput::poll(int winW, int winH, int drawW, int drawH) {
                         // A pulled pad must not leave the car steering.
                         in_.setAxisOverride("Horizontal", 0);
                         in_.setAxisOverride("Vertical", 0);
-                        rightX_ = 0;
+                        rightX_ = leftY_ = throttle_ = brake_ = 0;
+                        for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+                            if (Key k = padKey(b); k != Key::Unknown) in_.setKey(k, false);
                     }
                 break;
             case SDL_CONTROLLERAXISMOTION:
                 if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) in_.setAxisOverride("Horizontal", stick(ev.caxis.value));
-                else if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) in_.setAxisOverride("Vertical", -stick(ev.caxis.value));
+                else if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) { leftY_ = -stick(ev.caxis.value); setVertical(); }
+                else if (ev.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) { throttle_ = trigger(ev.caxis.value); setVertical(); }
+                else if (ev.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) { brake_ = trigger(ev.caxis.value); setVertical(); }
                 else if (ev.caxis.axis == SDL_CONTROLLER_AXIS_RIGHTX) rightX_ = stick(ev.caxis.value);
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+                if (Key k = padKey(ev.cbutton.button); k != Key::Unknown) in_.setKey(k, ev.type == SDL_CONTROLLERBUTTONDOWN);
                 break;
             default: break;
         }

@@ -4,6 +4,7 @@
 // or, without one, tilt emulated from the right stick and the Q/E keys.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "runtime/input/input_state.h"
@@ -31,6 +32,12 @@ public:
     bool hasAccelerometer() const;
     // Physical keys to game keys (the player's remap file).
     void setKeyMap(const KeyMap& m) { keys_ = m; }
+    // Adds pad mappings in SDL's controller-database text form (one pad a line) to the
+    // ones SDL knows; a missing file is fine. False with the reason when it cannot be read.
+    bool loadPadMappings(const std::string& path, std::string& error);
+    // Pad buttons as game keys: the d-pad as arrows, A Return, B and Start Escape (back
+    // and pause), X G (gear), Y C (camera), Back R (reset).
+    static Key padKey(int sdlButton);
 
     // Tilt emulation: how far Q/E or the right stick tilt the device (in g along x).
     static constexpr float kTiltKeys = 0.6f;
@@ -57,7 +64,9 @@ private:
     Finger fingers_[10];
     struct Devices;  // SDL's controller and sensor handles, kept out of this header
     std::unique_ptr<Devices> dev_;
+    void setVertical();
     float rightX_ = 0;
+    float leftY_ = 0, throttle_ = 0, brake_ = 0;  // stick up, right and left triggers
     float tiltX_ = 0;
     std::uint32_t lastTicks_ = 0;
     bool mouseDown_ = false;

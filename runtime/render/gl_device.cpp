@@ -1,6 +1,5 @@
 #include "runtime/render/gl_device.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "runtime/render/mesh_data.h"
@@ -8,11 +7,18 @@
 
 namespace rb::gl {
 
-const char* versionHeader() {
-    static const bool es = std::getenv("RB_GLES") != nullptr;
+namespace {
+bool g_es = false;
+}
+
+void setContextEs(bool es) { g_es = es; }
+
+const char* versionHeader(bool es) {
     return es ? "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n"
               : "#version 330 core\n";
 }
+
+const char* versionHeader() { return versionHeader(g_es); }
 
 namespace {
 GLuint compile(GLenum type, std::string_view src, std::string& error) {

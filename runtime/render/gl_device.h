@@ -15,9 +15,12 @@ class TextureImpl;
 
 namespace gl {
 
-// "#version 330 core" on desktop; "#version 300 es" with precisions when RB_GLES is
-// set, so the same sources serve phones.
+// "#version 330 core" on a desktop context; "#version 300 es" with precisions on an ES
+// one, so the same sources serve phones. The window says which it made.
 const char* versionHeader();
+void setContextEs(bool es);
+// The header for either kind (the ES check of the shaders in the tests uses it).
+const char* versionHeader(bool es);
 // Compiles and links; 0 with the compiler's log in error.
 GLuint buildProgram(std::string_view vertex, std::string_view fragment, std::string& error);
 void upload(MeshData& m);

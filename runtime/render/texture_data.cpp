@@ -1,7 +1,9 @@
 #include "runtime/render/texture_data.h"
+#include "runtime/core/file_seam.h"
 #include "runtime/core/json_text.h"
 
 #include <cstring>
+#include <limits>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -30,11 +32,17 @@ void makePlaceholder(TextureImpl& t) {
 
 bool loadImageFile(const std::string& fullPath, TextureImpl& t, std::string& error) {
     int w = 0, h = 0, n = 0;
-    stbi_uc* data = stbi_load(fullPath.c_str(), &w, &h, &n, 4);
+    std::string bytes;
+    if (!readFileBytes(fullPath, bytes, error)) return false;
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        error = "too large for an image";
+        return false;
+    }
+    stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
+                                          &w, &h, &n, 4);
     if (!data) {
         const char* why = stbi_failure_reason();
-        std::ifstream probe(fullPath);
-        error = probe ? std::string("not a readable PNG (") + (why ? why : "unknown") + ")" : "no such file";
+        error = std::string("not a readable PNG (") + (why ? why : "unknown") + ")";
         return false;
     }
     t.w = w;
@@ -62,12 +70,10 @@ std::unique_ptr<Asset> loadTextureAsset(const std::string& fullPath, const std::
     auto t = std::make_unique<TextureImpl>();
     bool isJson = relPath.size() > 5 && relPath.compare(relPath.size() - 5, 5, ".json") == 0;
     if (isJson) {
-        std::ifstream f(fullPath);
-        if (!f) { error = "cannot read render target description " + relPath; return nullptr; }
-        std::stringstream s;
-        s << f.rdbuf();
+        std::string text;
+        if (!readTextFile(fullPath, text)) { error = "cannot read render target description " + relPath; return nullptr; }
         nlohmann::json doc;
-        if (!parseJson(s.str(), doc, error)) return nullptr;
+        if (!parseJson(text, doc, error)) return nullptr;
         if (!doc.is_object()) { error = relPath + ": expected {\"width\": W, \"height\": H}"; return nullptr; }
         for (auto it = doc.begin(); it != doc.end(); ++it)
             if (it.key() != "width" && it.key() != "height") { error = relPath + ": /" + it.key() + ": unknown key (expected width, height)"; return nullptr; }

@@ -1,5 +1,6 @@
 #include "runtime/store/data_dir.h"
 
+#include <SDL.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -25,10 +26,20 @@ std::string resolveDataDir(const std::string& overrideDir) {
     fs::path dir;
     if (!overrideDir.empty()) {
         dir = overrideDir;
-    } else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
-        // A relative XDG_DATA_HOME is invalid by the base-directory rules and is ignored.
-        dir = fs::path(xdg) / "ridgeback";
+    } else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg != '/') {
+        // An empty or relative XDG_DATA_HOME is invalid by the base-directory rules and is ignored
+        // (SDL would take it).
+        dir = fs::path(homeDir()) / ".local" / "share" / "ridgeback";
+    } else if (char* pref = SDL_GetPrefPath("", "ridgeback")) {
+        // SDL's preference folder, the portable answer (a phone's app folder). On Linux it
+        // is $XDG_DATA_HOME/ridgeback or ~/.local/share/ridgeback: the folder used before,
+        // so existing stores are found.
+        std::string p = pref;
+        SDL_free(pref);
+        while (p.size() > 1 && p.back() == '/') p.pop_back();
+        dir = p;
     } else {
+        // SDL needs HOME; without it the password entry still knows the home folder.
         dir = fs::path(homeDir()) / ".local" / "share" / "ridgeback";
     }
     std::error_code ec;

@@ -1,4 +1,5 @@
 #include "runtime/ui/font.h"
+#include "runtime/core/file_seam.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -41,6 +42,7 @@ std::string findFont(const char* pattern) {
 struct FontCache::Impl {
     FT_Library lib = nullptr;
     FT_Face faces[2] = {nullptr, nullptr};
+    std::string bytes[2];  // a memory face reads its file's bytes for as long as it lives
     int sizeOf[2] = {0, 0};
 };
 
@@ -71,8 +73,12 @@ bool FontCache::ready() {
             logError("ui", "no font is installed (install the package fonts-dejavu-core); text is not drawn");
             return false;
         }
-        if (FT_New_Face(impl_->lib, path.c_str(), 0, &impl_->faces[i])) {
-            logError("ui", "cannot open font " + path + " (install the package fonts-dejavu-core); text is not drawn");
+        std::string why;
+        if (!readFileBytes(path, impl_->bytes[i], why) ||
+            FT_New_Memory_Face(impl_->lib, reinterpret_cast<const FT_Byte*>(impl_->bytes[i].data()),
+                               static_cast<FT_Long>(impl_->bytes[i].size()), 0, &impl_->faces[i])) {
+            logError("ui", "cannot open font " + path + (why.empty() ? "" : " (" + why + ")") +
+                               " (install the package fonts-dejavu-core); text is not drawn");
             impl_->faces[i] = nullptr;
             return false;
         }

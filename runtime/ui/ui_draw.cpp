@@ -271,8 +271,26 @@ void UiSystem::drawElements() {
             for (const auto& q : tx->layout_->quads) batch->quad(q.x0, q.y0, q.x1, q.y1, q.u0, q.v0, q.u1, q.v1, q.color);
         }
     }
+    drawSelectionFrame();
     batch->end();
     drawCalls_ = batch->drawCalls();
+}
+
+void UiSystem::drawSelectionFrame() {
+    if (!selectionShown()) return;
+    const Element* e = elementOf(*selected_);
+    Batch2D* batch = RenderSystem::instance()->batch2d();
+    const float k = e->canvas->scaleFactor();
+    // A bright frame just outside the control, thick enough to read on any colour.
+    const float t = std::max(3.0f, 6.0f * k), x0 = e->rect.x * k - t, y0 = e->rect.y * k - t;
+    const float x1 = (e->rect.x + e->rect.w) * k + t, y1 = (e->rect.y + e->rect.h) * k + t;
+    const Color c{1.0f, 0.85f, 0.2f, 1.0f};
+    batch->setClip(0, 0, -1, -1);
+    batch->setTexture(static_cast<Texture*>(nullptr));
+    batch->quad(x0, y0, x1, y0 + t, 0, 0, 1, 1, c);
+    batch->quad(x0, y1 - t, x1, y1, 0, 0, 1, 1, c);
+    batch->quad(x0, y0 + t, x0 + t, y1 - t, 0, 0, 1, 1, c);
+    batch->quad(x1 - t, y0 + t, x1, y1 - t, 0, 0, 1, 1, c);
 }
 
 }  // namespace rb

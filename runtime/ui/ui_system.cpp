@@ -126,6 +126,9 @@ void UiSystem::setSelected(Node* n) { selected_ = n; }
 
 void UiSystem::sceneUnloading() {
     if (selected_ && !selected_->persistent()) selected_ = nullptr;
+    // Each scene starts navigable; one that drives with the arrows says so again.
+    navigation_ = true;
+    navShown_ = false;
     pressed_ = {};
     for (auto& p : pointers_) p = Pointer{};
     elements_.clear();
@@ -377,6 +380,7 @@ void UiSystem::readInput() {
             case TouchPhase::Canceled: pointerEnded(t, true); break;
         }
     }
+    navigate(*in);
     // A pointer whose touch vanished without an end (focus lost) is released.
     for (auto& p : pointers_) {
         if (!p.active) continue;

@@ -13,6 +13,7 @@ namespace rb {
 
 class Slider;
 class ScrollView;
+class InputState;
 
 class UiSystem : public Ui, public EngineSystem {
 public:
@@ -28,6 +29,10 @@ public:
     void setInputBlocker(const void* owner, std::function<void(const Touch&)> onTouch) override;
     void clearInputBlocker(const void* owner) override;
     bool inputBlocked() const override { return blockerOwner_ != nullptr; }
+    void setNavigation(bool on) override;
+    bool navigation() const override { return navigation_; }
+    // Whether the selection frame is drawn: after a navigation key, until a pointer.
+    bool selectionShown() const { return navigation_ && navShown_ && navigable(selected_); }
 
     void readInput() override;
     void render() override;
@@ -75,6 +80,11 @@ private:
     const Element* elementOf(const Node& n) const;
     Vec2 toCanvas(const Canvas& c, Vec2 pixel) const;
     void drawElements();
+    void drawSelectionFrame();
+    // Keyboard and pad navigation (ui_nav.cpp).
+    void navigate(InputState& in);
+    bool navigable(Node* n) const;
+    void move(Vec2 dir);
 
     ComponentId pressed_{};  // the control held down through the path API, if any
     Node* selected_ = nullptr;
@@ -83,6 +93,8 @@ private:
     std::vector<Canvas*> sortedCanvases_;
     const void* blockerOwner_ = nullptr;
     std::function<void(const Touch&)> blocker_;
+    bool navigation_ = true;
+    bool navShown_ = false;
     double cpuMs_ = 0;
     int drawCalls_ = 0;
 };

@@ -283,16 +283,14 @@ AdsConfig parseAdsConfig(const std::string& text, const std::string& file, std::
 }
 
 AdsConfig loadAdsConfig(const std::string& path, std::vector<LoadError>& errors) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
+    std::string text;
+    if (!readTextFile(path, text)) {
         errors.push_back({path, "", "cannot open file"});
         AdsConfig c = defaultAdsConfig();
         c.source = path;
         return c;
     }
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    return parseAdsConfig(ss.str(), path, errors);
+    return parseAdsConfig(text, path, errors);
 }
 
 AdsConfig loadContentAdsConfig(const std::string& contentDir, std::vector<LoadError>& errors) {

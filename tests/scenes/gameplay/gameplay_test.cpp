@@ -1,6 +1,7 @@
 // The gameplay scene as a player meets it: set-up by level, steering relay, damage and
 // the health bar, pause and the scene commands, the win panel's payouts, rewarded
 // videos and the rate prompt.
+#include "runtime/audio/audio_system.h"
 #include "tests/scenes/gameplay/gameplay_fixture.h"
 
 #include <climits>
@@ -302,6 +303,44 @@ TEST_F(Gameplay, APauseAskedJustBeforeTheRunEndsIsDroppedAndTheResultComes) {
         }
         h.reset();
     }
+}
+
+TEST_F(Gameplay, LosingFocusInPlayPausesAndHoldsSoundAndComingBackLeavesThePanelUp) {
+    start(2);
+    rb::AudioSystem* audio = rb::AudioSystem::current();
+    ASSERT_NE(audio, nullptr);
+    h->seconds(0.5);
+    ASSERT_GT(audio->soundingCount(), 0) << "the engine sound runs in play";
+    h->engine().setFocus(false);
+    h->frame();
+    EXPECT_TRUE(audio->held());
+    EXPECT_EQ(audio->soundingCount(), 0);
+    ASSERT_TRUE(h->until([&] { return h->active("/Canvas/level_pause"); }, 1.0));
+    EXPECT_EQ(rb::time().timeScale(), 0);
+    h->engine().setFocus(true);
+    h->engine().setFocus(false);  // a second loss while paused changes nothing
+    h->engine().setFocus(true);
+    ASSERT_TRUE(waitInput());  // the pause interstitial
+    h->seconds(1.0);
+    EXPECT_TRUE(h->active("/Canvas/level_pause")) << "only Resume resumes";
+    EXPECT_EQ(rb::time().timeScale(), 0);
+    EXPECT_FALSE(audio->held());
+    EXPECT_GT(audio->soundingCount(), 0);
+    ASSERT_TRUE(h->press("/Canvas/level_pause/Resume"));
+    h->frame();
+    EXPECT_EQ(rb::time().timeScale(), 1);
+    EXPECT_TRUE(h->active("/Canvas/HUD"));
+}
+
+TEST_F(Gameplay, LosingFocusAfterTheFinishOpensNoPause) {
+    start(1);
+    parkInBay();
+    h->engine().setFocus(false);
+    h->seconds(0.5);
+    EXPECT_FALSE(h->active("/Canvas/level_pause"));
+    EXPECT_TRUE(rb::AudioSystem::current()->held());
+    h->engine().setFocus(true);
+    EXPECT_FALSE(rb::AudioSystem::current()->held());
 }
 
 TEST_F(Gameplay, BackKeyAfterTheFinishDoesNothing) {

@@ -156,6 +156,27 @@ TEST(AudioPlayback, AnUnfocusedWindowIsSilentAndAnAdsHoldOutlastsIt) {
     EXPECT_NEAR(rms(s.listen(0.2)), kToneRms, kToneRms * 0.03) << "the ad closed";
 }
 
+TEST(AudioPlayback, LostFocusAndAnAdPauseHoldSoundEachUntilBothLetGo) {
+    AudioScene s;
+    ASSERT_TRUE(s.start());
+    auto& tone = s.source("/Tone");
+    tone.play();
+    rb::Engine& e = s.harness().engine();
+    e.setFocus(false);
+    EXPECT_LT(peak(s.listen(0.2)), 1e-6);
+    rb::audio().setPaused(true);  // an ad comes up while the window is away
+    e.setFocus(true);
+    EXPECT_LT(peak(s.listen(0.2)), 1e-6) << "the ad still holds the sound";
+    EXPECT_TRUE(rb::audio().paused());
+    e.setFocus(false);
+    rb::audio().setPaused(false);  // the ad closes while the window is away
+    EXPECT_LT(peak(s.listen(0.2)), 1e-6) << "lost focus still holds the sound";
+    EXPECT_FALSE(rb::audio().paused()) << "the ad's own flag is its own";
+    e.setFocus(true);
+    EXPECT_NEAR(rms(s.listen(0.2)), kToneRms, kToneRms * 0.03);
+    EXPECT_TRUE(tone.isPlaying());
+}
+
 TEST(AudioPlayback, PositionalSoundFadesWithDistance) {
     AudioScene s;
     ASSERT_TRUE(s.start());

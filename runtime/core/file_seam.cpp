@@ -1,0 +1,49 @@
+#include "runtime/core/file_seam.h"
+
+#include <SDL.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace rb {
+
+bool readFileBytes(const std::string& path, std::string& out, std::string& error) {
+    out.clear();
+    std::error_code ec;
+    // Reading a folder "succeeds" as an empty file on some systems: refuse it by name.
+    if (std::filesystem::is_directory(path, ec)) {
+        error = "is a folder, not a file";
+        return false;
+    }
+    SDL_RWops* f = SDL_RWFromFile(path.c_str(), "rb");
+    if (!f) {
+        error = errno == ENOENT ? "no such file" : std::string("cannot open: ") + SDL_GetError();
+        return false;
+    }
+    const Sint64 size = SDL_RWsize(f);
+    if (size > 0) out.reserve(static_cast<std::size_t>(size));
+    char buf[64 * 1024];
+    while (true) {
+        const size_t n = SDL_RWread(f, buf, 1, sizeof buf);
+        if (n == 0) break;
+        out.append(buf, n);
+    }
+    SDL_RWclose(f);
+    if (size > 0 && out.size() != static_cast<std::size_t>(size)) {
+        error = "read " + std::to_string(out.size()) + " of " + std::to_string(size) + " bytes";
+        return false;
+    }
+    return true;
+}
+
+bool fileReadable(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return false;
+    SDL_RWops* f = SDL_RWFromFile(path.c_str(), "rb");
+    if (!f) return false;
+    SDL_RWclose(f);
+    return true;
+}
+
+}  // namespace rb
