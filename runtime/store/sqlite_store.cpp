@@ -262,4 +262,22 @@ bool SqliteStore::commitPending() {
     return false;
 }
 
+int SqliteStore::synchronousLevel() const {
+    sqlite3_stmt* st = nullptr;
+    int level = -1;
+    if (sqlite3_prepare_v2(db_, "PRAGMA synchronous", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        level = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return level;
+}
+
+std::string SqliteStore::journalMode() const {
+    sqlite3_stmt* st = nullptr;
+    std::string mode;
+    if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        if (const unsigned char* t = sqlite3_column_text(st, 0)) mode = reinterpret_cast<const char*>(t);
+    sqlite3_finalize(st);
+    return mode;
+}
+
 }  // namespace rb

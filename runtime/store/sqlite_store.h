@@ -57,6 +57,9 @@ public:
     // pending for the next attempt).
     bool commitPending();
     bool hasPendingWrites() const;
+    // The live connection's durability: PRAGMA synchronous (2 = FULL) and journal_mode.
+    int synchronousLevel() const;
+    std::string journalMode() const;
 
     const std::string& path() const { return path_; }
 

@@ -81,6 +81,7 @@ TEST_F(Checkpoint, StandingStillEndsAtSixtySecondsWithTimeOverAndPaysFiftyPlusTh
     ASSERT_TRUE(h->until([] { return SaveData::IsGameCompleted; }, 62));
     EXPECT_NEAR(rb::time().time() - t0, 60, 0.1);
     EXPECT_EQ(h->text("/Canvas/GameOver_Text"), "TIME OVER");
+    EXPECT_FALSE(damage().CarSoundSystem->activeInHierarchy()) << "time over stops the engine in that frame";
     EXPECT_EQ(h->text("/Canvas/HUD/timerForMode2/timerForMode2Text"), "0 sec");
     EXPECT_FALSE(SaveData::IsGameFailed);
     float d = CarDamage::carDamage;

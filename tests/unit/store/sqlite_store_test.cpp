@@ -172,6 +172,19 @@ TEST_F(StoreTest, WritesAreVisibleBeforeFlush) {
     EXPECT_EQ(rawRows(path_), std::set<std::string>{"cash|int"});
 }
 
+// What makes a flush survive a kill is the live connection's setting, not the code that
+// asked for it: WAL and synchronous=FULL on the store as opened, a fresh file and a reopened one.
+TEST_F(StoreTest, TheOpenConnectionIsDurable) {
+    for (int open = 0; open < 2; ++open) {
+        auto s = SqliteStore::open(path_, nullptr);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->synchronousLevel(), 2) << "synchronous=FULL, open " << open;
+        EXPECT_EQ(s->journalMode(), "wal") << "open " << open;
+        s->setInt("cash", open);
+        s->flush();
+    }
+}
+
 TEST_F(StoreTest, KilledProcessKeepsExactlyWhatWasFlushed) {
     struct Case {
         const char* name;
