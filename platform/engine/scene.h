@@ -72,8 +72,8 @@ public:
     virtual void onFrame() {}
     virtual void onAfterFrame() {}
     // Post effect on a camera's node: return true when dst was written.
-    virtual bool onRenderImage(RenderImage& src, RenderImage& dst) { return false; }
-    virtual void onFocus(bool focused) {}
+    virtual bool onRenderImage(RenderImage& /*src*/, RenderImage& /*dst*/) { return false; }
+    virtual void onFocus(bool /*focused*/) {}
     virtual void onDisable() {}
     virtual void onDestroy() {}
 

@@ -50,13 +50,13 @@ class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
     virtual void readInput() {}
-    virtual void physicsStep(float dt) {}   // after the components' physics step
+    virtual void physicsStep(float /*dt*/) {}   // after the components' physics step
     virtual void afterFrameSteps() {}       // after frame, scheduled and after-frame steps
     virtual void render() {}
     virtual void endFrame() {}              // after deferred destroys
     virtual void sceneUnloading() {}        // the live scene is about to be destroyed
     virtual void sceneLoaded() {}           // a new scene has been created
-    virtual void focusChanged(bool focused) {}
+    virtual void focusChanged(bool /*focused*/) {}
     virtual void shutdown() {}
 };
 

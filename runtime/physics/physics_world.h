@@ -19,9 +19,9 @@ namespace rb {
 class PhysicsStepListener {
 public:
     virtual ~PhysicsStepListener() = default;
-    virtual void prepareStep(float dt) {}                   // casts, springs
-    virtual void applyForces(float dt) {}                   // force-based friction
-    virtual void solveStep(float dt, int iteration) {}      // velocity constraints
+    virtual void prepareStep(float /*dt*/) {}               // casts, springs
+    virtual void applyForces(float /*dt*/) {}               // force-based friction
+    virtual void solveStep(float /*dt*/, int /*iteration*/) {}    // velocity constraints
 };
 
 // What a Bullet object's user pointer leads to.

@@ -41,7 +41,7 @@ bool offscreenRequested() {
 
 // Whether a window there would show at least a grabbable strip on a display (a saved
 // corner can point at a monitor since unplugged).
-bool onSomeDisplay(int x, int y, int w, int h) {
+bool onSomeDisplay(int x, int y, int w, int /*h*/) {
     const int n = SDL_GetNumVideoDisplays();
     for (int i = 0; i < n; ++i) {
         SDL_Rect b;

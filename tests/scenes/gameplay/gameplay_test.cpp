@@ -129,7 +129,9 @@ TEST_F(Gameplay, ResetPutsAnOverturnedOrSunkVehicleUprightAboveTheGroundFacingTh
         float heading = gm()->car->eulerAngles().y;
         ASSERT_TRUE(h->press("/Canvas/HUD/ResetButton"));
         rb::Vec3 after = gm()->car->position();
-        if (c.sunk) EXPECT_GT(after.y, upright.y + 1.0f);
+        if (c.sunk) {
+            EXPECT_GT(after.y, upright.y + 1.0f);
+        }
         else EXPECT_NEAR(after.y, before.y + 2.0f, 1e-3);
         EXPECT_NEAR(after.x, before.x, 1e-3);
         EXPECT_NEAR(after.z, before.z, 1e-3);
@@ -587,7 +589,9 @@ TEST_F(Gameplay, TheRateCommandOpensOnlyWebLinks) {
         gm()->rateUrl = c.url;
         gm()->OnButtonPress("rate");
         ASSERT_EQ(h->engine().openedUrls.size(), before + c.opens);
-        if (c.opens) EXPECT_EQ(h->engine().openedUrls.back(), c.url);
+        if (c.opens) {
+            EXPECT_EQ(h->engine().openedUrls.back(), c.url);
+        }
         EXPECT_EQ(rb::store().getInt("rate", 0), 1);
     }
 }

@@ -94,7 +94,9 @@ TEST_P(Bounded, FullThrottleStraightAheadNeverLeavesTheWorld) {
         rb::Vec3 q = gm()->car->position();
         farthest = std::max(farthest, double(std::max(std::abs(q.x), std::abs(q.z))));
         if (leftAt < 0 && !bounds->contains(q)) leftAt = rb::time().time();
-        if (leftAt >= 0) ASSERT_LT(rb::time().time() - leftAt, 5.0) << "out of the world and still running";
+        if (leftAt >= 0) {
+            ASSERT_LT(rb::time().time() - leftAt, 5.0) << "out of the world and still running";
+        }
     }
     RecordProperty("farthest", std::to_string(farthest));
     rb::Vec3 p = gm()->car->position();

@@ -318,7 +318,9 @@ TEST(MenuLevelGridScroll, TheProgressRowIsInViewAtEveryProgress) {
         EXPECT_GE(r.y, view.y - 0.5f);
         EXPECT_LE(r.y + r.h, view.y + view.h + 0.5f);
         EXPECT_TRUE(b->get<rb::Button>()->interactable);
-        if (c.progress + 1 < 50) EXPECT_FALSE(grid->child(static_cast<std::size_t>(c.progress + 1))->get<rb::Button>()->interactable);
+        if (c.progress + 1 < 50) {
+            EXPECT_FALSE(grid->child(static_cast<std::size_t>(c.progress + 1))->get<rb::Button>()->interactable);
+        }
     }
     rb::setScreenSize(1280, 720);
 }

@@ -431,7 +431,9 @@ TEST(DriveSounds, ThePlayersReverseGearClunksInAndOut) {
             car.relay().r._gear_status = reverse;
             car.frames(1);
             EXPECT_EQ(car.drive->gear->isPlaying(), traffic == 0) << "reverse " << reverse << ", traffic " << traffic;
-            if (traffic == 0) EXPECT_GT(audiotest::peak(car.listen(0.1)), 0.02) << "heard over a standing car";
+            if (traffic == 0) {
+                EXPECT_GT(audiotest::peak(car.listen(0.1)), 0.02) << "heard over a standing car";
+            }
             car.frames(30);
         }
     }

@@ -93,7 +93,9 @@ TEST(EngineSound, LoadLimiterAndReverseShareTheNote) {
         rb::EngineSoundPlayer::blend(l.data(), 5, rb::EngineSoundInput{c.rpm, c.load, c.reverse}, 0.3f, 2.5f, 0.6f, m);
         for (int i = 0; i < 5; ++i) {
             EXPECT_NEAR(m[i].gain, c.gain[i], 1e-4) << c.what << ", layer " << i;
-            if (std::isfinite(c.rpm)) EXPECT_NEAR(m[i].pitch, std::clamp(c.rpm / l[i].rpm, 0.3f, 2.5f), 1e-5) << c.what;
+            if (std::isfinite(c.rpm)) {
+                EXPECT_NEAR(m[i].pitch, std::clamp(c.rpm / l[i].rpm, 0.3f, 2.5f), 1e-5) << c.what;
+            }
         }
     }
 }

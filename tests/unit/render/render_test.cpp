@@ -47,7 +47,9 @@ TEST(Meshes, ShapesHaveTheirSizeAndFaceOutward) {
         EXPECT_NEAR(m.bmax.x, c.max.x, 1e-4) << c.what;
         EXPECT_NEAR(m.bmax.y, c.max.y, 1e-4) << c.what;
         EXPECT_NEAR(m.bmax.z, c.max.z, 1e-4) << c.what;
-        if (c.triangles) EXPECT_EQ(m.triangleCount(), c.triangles) << c.what;
+        if (c.triangles) {
+            EXPECT_EQ(m.triangleCount(), c.triangles) << c.what;
+        }
         expectOutwardWinding(m, c.what);
     }
     // The wedge's slope faces up and back toward +z, where it is low.

@@ -167,7 +167,9 @@ TEST(VehicleStability, DrivenOffADeckLandsUprightWithBoundedSpin) {
             flew = flew || airborne;
             if (rig.car->position().y < 1.6f && i > 60) rig.torque(0), rig.brake(3000);
         }
-        if (r.flies) EXPECT_TRUE(flew) << "the car must leave the deck with all wheels off the ground";
+        if (r.flies) {
+            EXPECT_TRUE(flew) << "the car must leave the deck with all wheels off the ground";
+        }
         EXPECT_LT(maxSpin, 8.0f);
         rig.seconds(3);
         EXPECT_LT(rig.car->position().y, 1.5f) << "off the deck, down on the ground";

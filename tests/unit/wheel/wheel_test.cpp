@@ -186,8 +186,12 @@ TEST(WheelHold, SidewaysForceStaysSteadyParkedAndPressed) {
         EXPECT_LT(maxJump, noise) << r.what;
         // Alone on the slope the wheels carry its whole pull; a pair pushing each other
         // creeps while pressed (the contact acts after the wheels), so no statics there.
-        if (!r.pressed) EXPECT_LT(maxOff, 0.1f * total + noise) << r.what;
-        if (!r.pressed) EXPECT_LT(maxSpeed, 1e-2f) << r.what;
+        if (!r.pressed) {
+            EXPECT_LT(maxOff, 0.1f * total + noise) << r.what;
+        }
+        if (!r.pressed) {
+            EXPECT_LT(maxSpeed, 1e-2f) << r.what;
+        }
     }
 }
 

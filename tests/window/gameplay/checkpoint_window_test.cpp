@@ -40,7 +40,7 @@ TEST(CheckpointWindow, TheArenaShowsTheMinimapWithItsIconsTheBeaconAndThePointer
     auto white = [](int r, int g, int b) { return r > 225 && g > 225 && b > 225; };
     auto yellow = [](int r, int g, int b) { return r > 200 && g > 160 && b < 90; };
     auto red = [](int r, int g, int b) { return r > 190 && g < 100 && b < 100; };
-    auto sky = [](int r, int g, int b) { return b > r + 25 && b > 150; };
+    auto sky = [](int r, int, int b) { return b > r + 25 && b > 150; };
     auto orange = [](int r, int g, int b) { return r > 200 && g > 70 && g < 170 && b < 70; };
     // The white frame along the top edge and the player's mark in the middle.
     EXPECT_GT(s.count(x0 + 10, y0 - 2, x1 - 10, y0 + 5, white), 400);
