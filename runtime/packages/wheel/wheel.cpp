@@ -193,7 +193,7 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     for (int j = 0; j < nj; ++j)
         for (int x = 0; x < nx; ++x) {
             const int k = j * nx + x;
-            hf.getVertex(x0 + x, j0 + j, v[k]);
+            hf.gridPoint(x0 + x, j0 + j, v[k]);
             const btVector3 m = v[k] - sw.o;
             const float a = sw.d.dot(m), b = sw.e1.dot(m), c = sw.e2.dot(m);
             along[k] = a;
