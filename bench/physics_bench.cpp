@@ -1,9 +1,10 @@
-// Physics step cost for 1 and 7 vehicles on a 257 x 257 heightfield: our wheel component
-// against Bullet's own raycast vehicle on the same bodies, terrain and inputs, in the
-// same run; heap allocations per step (target 0).
+// Physics step cost of 1, 7, 20 and 50 moving vehicles in a grid on a 256 m heightfield of
+// 2, 1, 0.5 and 0.25 m cells: our wheel component against Bullet's own raycast vehicle on
+// the same bodies, terrain and inputs, in the same run; heap allocations per step
+// (target 0), and the cars' mean speed over the timed steps (they must be driving).
 //
 //   physics_bench                      # the comparison table, then Google Benchmark's
-//   valgrind --tool=callgrind --instr-atstart=no physics_bench --callgrind ours 7
+//   valgrind --tool=callgrind --instr-atstart=no physics_bench --callgrind ours 7 [cell m]
 //                                      # instructions of 600 steps, collection toggled around them
 #define RB_COUNT_ALLOCATIONS
 #include "bench/alloc_counter.h"
@@ -47,10 +48,24 @@ struct GroundRaycaster final : btVehicleRaycaster {
     }
 };
 
+// Hills low enough and torque high enough that every car keeps circling, and the cars on
+// a grid with room for their circles: the golden scene's line of cars stalls on its
+// steeper hills and parks.
+constexpr float kBenchTorque = 400, kBenchHills = 8;
+
+rbphys::Layout benchLayout(int cars, float cell) {
+    rbphys::Layout l;
+    l.cars = cars;
+    l.cell = cell;
+    l.hills = kBenchHills;
+    l.grid = true;
+    return l;
+}
+
 // One world of n cars, driven by our wheels or by Bullet's raycast vehicle.
 class Bench {
 public:
-    Bench(int cars, bool ours) : world_(cars, ours), ours_(ours) {
+    Bench(int cars, bool ours, float cell = 1) : world_(benchLayout(cars, cell), ours), ours_(ours) {
         ps_ = &world_.physics();
         if (!ours)
             for (rb::RigidBody* b : world_.bodies()) addRaycastVehicle(*b);
@@ -66,11 +81,11 @@ public:
         // The same inputs for both: steady drive on a steady lock.
         ++step_;
         if (ours_) {
-            world_.driveWheels();
+            world_.driveWheels(kBenchTorque);
         } else {
             for (auto& v : vehicles_)
                 for (int w = 0; w < 4; ++w) {
-                    v->applyEngineForce(kTorque / kRadius, w);
+                    v->applyEngineForce(kBenchTorque / kRadius, w);
                     v->setSteeringValue(w < 2 ? -kSteer : 0, w);  // Bullet steers the other way round
                 }
         }
@@ -120,20 +135,22 @@ struct Measure {
     float speed;
 };
 
-Measure measure(int cars, bool ours) {
-    Bench b(cars, ours);
-    constexpr int kSteps = 600;
+Measure measure(int cars, bool ours, float cell) {
+    Bench b(cars, ours, cell);
+    constexpr int kSteps = 600, kReps = 3;
     double best = 1e30;
     long long allocs = 0;
-    for (int rep = 0; rep < 5; ++rep) {
+    float speed = 0;
+    for (int rep = 0; rep < kReps; ++rep) {
         long long a0 = rbbench::allocations();
         auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < kSteps; ++i) b.step();
         auto t1 = std::chrono::steady_clock::now();
         allocs = std::max(allocs, rbbench::allocations() - a0);
         best = std::min(best, std::chrono::duration<double, std::micro>(t1 - t0).count() / kSteps);
+        speed += b.meanSpeed() / kReps;  // sampled after each run of steps
     }
-    return {best, static_cast<double>(allocs) / kSteps, b.meanSpeed()};
+    return {best, static_cast<double>(allocs) / kSteps, speed};
 }
 
 void BM_Step(benchmark::State& state) {
@@ -162,22 +179,30 @@ int main(int argc, char** argv) {
         return 1;
 #else
         bool ours = std::strcmp(argv[2], "ours") == 0;
-        Bench b(std::atoi(argv[3]), ours);
+        const float cell = argc >= 5 ? static_cast<float>(std::atof(argv[4])) : 1.0f;
+        if (!(cell >= 0.25f && cell <= 4)) {
+            std::fprintf(stderr, "physics_bench: cell size must be 0.25 to 4 m\n");
+            return 1;
+        }
+        Bench b(std::atoi(argv[3]), ours, cell);
         CALLGRIND_START_INSTRUMENTATION;
         for (int i = 0; i < 600; ++i) b.step();
         CALLGRIND_STOP_INSTRUMENTATION;
-        std::printf("callgrind: 600 steps of %s with %s cars\n", ours ? "our wheel" : "btRaycastVehicle", argv[3]);
+        std::printf("callgrind: 600 steps of %s with %s cars on %.2f m cells (mean speed %.1f m/s)\n",
+                    ours ? "our wheel" : "btRaycastVehicle", argv[3], cell, b.meanSpeed());
         return 0;
 #endif
     }
-    std::printf("physics step, 257x257 heightfield, best of 5 x 600 steps at 1/60 s\n");
-    std::printf("%5s %12s %12s %8s %14s %14s\n", "cars", "ours us", "bullet us", "ratio", "ours allocs", "bullet allocs");
-    for (int cars : {1, 7}) {
-        Measure o = measure(cars, true), b = measure(cars, false);
-        std::printf("%5d %12.2f %12.2f %8.2f %14.3f %14.3f   (mean speed after the run: %.1f vs %.1f m/s)\n", cars,
-                    o.usPerStep, b.usPerStep, o.usPerStep / b.usPerStep, o.allocsPerStep, b.allocsPerStep, o.speed,
-                    b.speed);
-    }
+    std::printf("physics step, 256 m heightfield, cars circling on a grid, best of 3 x 600 steps at 1/60 s\n");
+    std::printf("%6s %5s %10s %10s %7s %12s %12s %10s %10s\n", "cell m", "cars", "ours us", "bullet us", "ratio",
+                "ours allocs", "bullet allocs", "ours m/s", "bullet m/s");
+    for (float cell : {2.0f, 1.0f, 0.5f, 0.25f})
+        for (int cars : {1, 7, 20, 50}) {
+            Measure o = measure(cars, true, cell), b = measure(cars, false, cell);
+            std::printf("%6.2f %5d %10.2f %10.2f %7.2f %12.3f %12.3f %10.1f %10.1f\n", cell, cars, o.usPerStep,
+                        b.usPerStep, o.usPerStep / b.usPerStep, o.allocsPerStep, b.allocsPerStep, o.speed, b.speed);
+            std::fflush(stdout);
+        }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

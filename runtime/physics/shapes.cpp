@@ -1,6 +1,6 @@
 // Bullet shapes from collider components. Scale is baked into the shape so a compound
 // child keeps an unscaled transform.
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include "runtime/physics/terrain_shape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -128,7 +128,7 @@ btCollisionShape* buildShape(Collider& c, Vec3 s, ShapeStore& store, btVector3& 
         auto& h = store.floats.back();
         h.resize(tc->heights.size());
         for (std::size_t i = 0; i < h.size(); ++i) h[i] = std::clamp(tc->heights[i], 0.0f, 1.0f) * sy;
-        auto* hf = new btHeightfieldTerrainShape(tc->columns, tc->rows, h.data(), 1.0f, 0.0f, sy, 1, PHY_FLOAT, false);
+        auto* hf = new TerrainShape(tc->columns, tc->rows, h.data(), 1.0f, 0.0f, sy, 1, PHY_FLOAT, false);
         hf->setLocalScaling(btVector3(tc->size.x * s.x / static_cast<float>(tc->columns - 1), 1.0f,
                                       tc->size.z * s.z / static_cast<float>(tc->rows - 1)));
         // Bullet centres the grid on the middle of its height range.

@@ -6,8 +6,8 @@
 
 #include "platform/wheel_physics.h"
 #include "runtime/physics/physics_world.h"
+#include "runtime/physics/terrain_shape.h"
 
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 namespace rb {
 
@@ -111,6 +111,23 @@ struct SphereSweep {
         btVector3 n = (o + d * t) - v;
         if (n.length2() > 1e-12f) consider(t, n.normalized());
     }
+    // The face alone, for a grid that tests each edge and corner once on its own.
+    void face(const btVector3& a, const btVector3& b, const btVector3& c) {
+        btVector3 n = (b - a).cross(c - a);
+        float len = n.length();
+        if (len < 1e-12f) return;
+        n /= len;
+        if (n.dot(d) > 0) n = -n;
+        float dn = n.dot(d);
+        float dist = n.dot(o - a);
+        if (!(dn < -1e-9f && dist >= r)) return;
+        float t = (r - dist) / dn;
+        if (t >= bestT || t > tMax) return;
+        btVector3 p = o + d * t - n * r;
+        if ((b - a).cross(p - a).dot(n) >= 0 && (c - b).cross(p - b).dot(n) >= 0 &&
+            (a - c).cross(p - c).dot(n) >= 0)
+            consider(t, n);
+    }
     void triangle(const btVector3& a, const btVector3& b, const btVector3& c) {
         // The heightfield hands over whole cells: drop triangles wholly outside the swept
         // capsule (beyond its ends or a radius to one side) before any square root.
@@ -150,6 +167,74 @@ struct SphereSweep {
         corner(c);
     }
 };
+
+// The heightfield's cells under the sweep, read straight from its grid: every face, then
+// every edge and corner once (neighbouring triangles share them). Each feature whose
+// points all lie beyond one side of the swept capsule's box is skipped, which is exact.
+// False when the window is too large for the fixed buffers or the grid is not y-up: the
+// caller then goes through the generic triangle walk.
+constexpr int kGridMax = 16;  // grid points a side
+bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo, const btVector3& qhi) {
+    if (hf.getUpAxis() != 1) return false;
+    const float gx0 = std::floor(hf.gridX(qlo.x())), gx1 = std::floor(hf.gridX(qhi.x()));
+    const float gj0 = std::floor(hf.gridJ(qlo.z())), gj1 = std::floor(hf.gridJ(qhi.z()));
+    if (!(std::isfinite(gx0) && std::isfinite(gx1) && std::isfinite(gj0) && std::isfinite(gj1))) return false;
+    const int lastX = hf.columns() - 2, lastJ = hf.rows() - 2;  // last cell
+    if (gx1 < 0 || gj1 < 0 || gx0 > float(lastX) || gj0 > float(lastJ)) return true;  // off the grid
+    const int x0 = std::max(0, int(gx0)), x1 = std::min(lastX, int(gx1));
+    const int j0 = std::max(0, int(gj0)), j1 = std::min(lastJ, int(gj1));
+    const int nx = x1 - x0 + 2, nj = j1 - j0 + 2;
+    if (nx > kGridMax || nj > kGridMax) return false;
+
+    btVector3 v[kGridMax * kGridMax];
+    float along[kGridMax * kGridMax];
+    unsigned char code[kGridMax * kGridMax];
+    const float r = sw.r, hiD = std::min(sw.tMax, sw.bestT) + r;
+    for (int j = 0; j < nj; ++j)
+        for (int x = 0; x < nx; ++x) {
+            const int k = j * nx + x;
+            hf.gridPoint(x0 + x, j0 + j, v[k]);
+            const btVector3 m = v[k] - sw.o;
+            const float a = sw.d.dot(m), b = sw.e1.dot(m), c = sw.e2.dot(m);
+            along[k] = a;
+            code[k] = static_cast<unsigned char>((a < -r) | (a > hiD) << 1 | (b < -r) << 2 | (b > r) << 3 |
+                                                 (c < -r) << 4 | (c > r) << 5);
+        }
+    auto tri = [&](int a, int b, int c) {
+        if (!(code[a] & code[b] & code[c])) sw.face(v[a], v[b], v[c]);
+    };
+    for (int j = 0; j < nj - 1; ++j)
+        for (int x = 0; x < nx - 1; ++x) {
+            const int k00 = j * nx + x, k10 = k00 + 1, k01 = k00 + nx, k11 = k01 + 1;
+            if (hf.splitsMainDiagonal(x0 + x, j0 + j)) {
+                tri(k00, k01, k11);
+                tri(k00, k11, k10);
+            } else {
+                tri(k00, k01, k10);
+                tri(k10, k01, k11);
+            }
+        }
+    // A face found above bounds how far along the sweep an edge or corner can still count.
+    auto edge = [&](int a, int b) {
+        if (code[a] & code[b]) return;
+        if (std::min(along[a], along[b]) > sw.bestT + r) return;
+        sw.edge(v[a], v[b]);
+    };
+    for (int j = 0; j < nj; ++j)
+        for (int x = 0; x < nx; ++x) {
+            const int k = j * nx + x;
+            if (x + 1 < nx) edge(k, k + 1);
+            if (j + 1 < nj) edge(k, k + nx);
+            if (x + 1 < nx && j + 1 < nj) {
+                if (hf.splitsMainDiagonal(x0 + x, j0 + j))
+                    edge(k, k + nx + 1);
+                else
+                    edge(k + 1, k + nx);
+            }
+            if (!code[k] && along[k] <= sw.bestT + r) sw.corner(v[k]);
+        }
+    return true;
+}
 
 struct TriangleSweep final : btTriangleCallback {
     SphereSweep* sweep;
@@ -217,16 +302,18 @@ public:
                 TriangleSweep cb;
                 cb.sweep = &sw;
                 btVector3 qlo = llo - pad, qhi = lhi + pad;
-                if (shape->getShapeType() == TERRAIN_SHAPE_PROXYTYPE) {
+                const bool grid = shape->getShapeType() == TERRAIN_SHAPE_PROXYTYPE &&
+                                  sweepTerrain(*static_cast<const TerrainShape*>(shape), sw, qlo, qhi);
+                if (!grid && shape->getShapeType() == TERRAIN_SHAPE_PROXYTYPE) {
                     // The heightfield rounds the window to grid points and then widens it by
                     // a point each way; half a cell in from each side still covers every cell
                     // the window meets, and about a third of the triangles.
                     btVector3 half = shape->getLocalScaling() * btScalar(0.499);
-                    half[static_cast<const btHeightfieldTerrainShape*>(shape)->getUpAxis()] = 0;
+                    half[static_cast<const TerrainShape*>(shape)->getUpAxis()] = 0;
                     qlo += half;
                     qhi -= half;
                 }
-                static_cast<const btConcaveShape*>(shape)->processAllTriangles(&cb, qlo, qhi);
+                if (!grid) static_cast<const btConcaveShape*>(shape)->processAllTriangles(&cb, qlo, qhi);
                 if (sw.hit && sw.bestT < best) {
                     best = sw.bestT;
                     normal = t.getBasis() * sw.bestN;

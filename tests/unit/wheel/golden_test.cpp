@@ -13,7 +13,7 @@
 namespace {
 
 // Update deliberately, in the commit that changes how the cars move.
-constexpr std::uint64_t kSevenCarsGolden = 0x3302de97bb9f3b83ull;
+constexpr std::uint64_t kSevenCarsGolden = 0x8496d029153d736eull;
 
 TEST(GoldenState, SevenCarsOnTheHeightfield) {
     registerGameTypes();
