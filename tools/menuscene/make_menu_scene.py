@@ -272,17 +272,18 @@ def setting_panel():
         ])
 
     def scheme(name, label, pos, value, marker):
-        return button(name, label, pos, (380, 110), [menu("Controls", value)],
+        return button(name, label, pos, (300, 110), [menu("Controls", value)],
                       children=[node(marker, [rect((0, -70), (300, 14)), image(ACCENT)], active=value == 0)])
 
     return panel("setting_panel", [
         title("SETTINGS"), back_button(),
-        toggle("SoundToggle", "SOUND", (-250, 180), "soundsMixer"),
-        toggle("MusicToggle", "MUSIC", (250, 180), "musicMixer"),
-        node("ControlsHeading", [rect((0, 20), (800, 70)), text("STEERING", 44)]),
-        scheme("ButtonsScheme", "BUTTONS", (-420, -110), 0, "buttonOptions"),
-        scheme("SteeringScheme", "WHEEL", (0, -110), 1, "steeringOptions"),
-        scheme("TiltScheme", "TILT", (420, -110), 2, "tiltOptions"),
+        # The steering row sits above the medium rectangle shown at the bottom-right.
+        toggle("SoundToggle", "SOUND", (-250, 240), "soundsMixer"),
+        toggle("MusicToggle", "MUSIC", (250, 240), "musicMixer"),
+        node("ControlsHeading", [rect((0, 130), (800, 70)), text("STEERING", 44)]),
+        scheme("ButtonsScheme", "BUTTONS", (-320, 30), 0, "buttonOptions"),
+        scheme("SteeringScheme", "WHEEL", (0, 30), 1, "steeringOptions"),
+        scheme("TiltScheme", "TILT", (320, 30), 2, "tiltOptions"),
         fps_setting_toggle(),
     ])
 

@@ -84,6 +84,10 @@ std::vector<Placed> shownControls(rbtest::Harness& h) {
             r = {x0, y0, x1 - x0, y1 - y0};
         }
         const float k = e.canvas->scaleFactor();
+        // A drag surface behind a whole screen (the garage's orbit) is a background, not a
+        // control a player aims at.
+        const rb::Vec2 screen = rb::screenSize();
+        if (r.w * k >= screen.x - 1 && r.h * k >= screen.y - 1) continue;
         out.push_back({e.node->path(), {r.x * k, r.y * k, r.w * k, r.h * k}, e.node});
     }
     return out;
@@ -136,32 +140,31 @@ TEST_F(Layout, PauseWinAndFailPanelsKeepTheirControlsClearOfTheResultBanners) {
 }
 
 TEST_F(Layout, MenuTitlesAndPanelsKeepClearOfTheirBanners) {
-    struct Screen { const char* panel; const char* opener; std::size_t minControls; };  // opener: through its button
+    struct Screen { const char* panel; const char* opener; std::size_t minControls; };  // opener: the main panel's button to it
     const Screen screens[] = {
         {"/Canvas/menu_panel", nullptr, 6},
         {"/Canvas/mode_panel", nullptr, 3},
         {"/Canvas/levelSelection_panel", nullptr, 2},
-        {"/Canvas/quit_panel", "quit", 2},
+        {"/Canvas/quit_panel", "/Canvas/menu_panel/QuitButton", 2},
+        {"/Canvas/setting_panel", "/Canvas/menu_panel/SettingsButton", 3},
+        {"/Canvas/garage_panel", "/Canvas/menu_panel/PlayButton", 3},
+        {"/Canvas/moreCoins", "/Canvas/menu_panel/MoreCoinsButton", 2},
     };
     for (Size s : kSizes) {
         SCOPED_TRACE(sizeName(s));
         rb::setScreenSize(s.w, s.h);
-        MainMenu::isLevelReward = false;
-        h.reset();
-        h = std::make_unique<rbtest::Harness>();
-        ASSERT_TRUE(h->startAtMenu());
-        h->seconds(6);  // the top banner comes after its delay
+        // A fresh menu for each screen, so only the banners its own way in requests show.
         for (const Screen& sc : screens) {
-            for (const char* p : {"/Canvas/menu_panel", "/Canvas/mode_panel", "/Canvas/levelSelection_panel",
-                                  "/Canvas/quit_panel"})
-                h->node(p)->setActive(false);
+            MainMenu::isLevelReward = false;
+            h.reset();
+            h = std::make_unique<rbtest::Harness>();
+            ASSERT_TRUE(h->startAtMenu());
+            h->seconds(6);  // the top banner comes after its delay
             if (sc.opener) {
-                // QUIT on the main panel opens the quit panel with its banners.
-                h->node("/Canvas/menu_panel")->setActive(true);
-                h->frame();
-                ASSERT_TRUE(h->press("/Canvas/menu_panel/QuitButton"));
+                ASSERT_TRUE(h->press(sc.opener));
                 h->frame(2);
             } else {
+                h->node("/Canvas/menu_panel")->setActive(false);
                 h->node(sc.panel)->setActive(true);
                 h->frame();
             }
