@@ -102,7 +102,8 @@ def hud():
         node("Spoke", [rect((0, 0), (60, 340)), image([0.85, 0.85, 0.85, 1])]),
         node("Rim", [rect((0, -20), (120, 40), TOP), image(ACCENT)]),
     ])
-    gear = button("GearButton", None, (-650, 130), (160, 160), CONTROL, BOTTOM_RIGHT, on_click=[gm("Gear")], children=[
+    # Above the brake, so it never meets the left-hand steering buttons in a narrow window.
+    gear = button("GearButton", None, (-420, 360), (160, 160), CONTROL, BOTTOM_RIGHT, on_click=[gm("Gear")], children=[
         caption("Forward", "D", (0, 0), (160, 160), 80, LIT),
         caption("Reverse", "R", (0, 0), (160, 160), 80, WARN, active=False),
     ])

@@ -110,6 +110,14 @@ void expectClearLayout(rbtest::Harness& h, const std::string& screen, std::size_
     }
 }
 
+// A heading stays readable: no banner over it.
+void expectTitleClear(rbtest::Harness& h, const std::string& path) {
+    rb::Node* t = h.node(path);
+    ASSERT_NE(t, nullptr) << path;
+    const rb::Rect r = h.runtime().uiSystem().screenRect(*t);
+    for (const rb::Rect& b : requestedBanners()) EXPECT_FALSE(overlap(r, b)) << path << " under a banner";
+}
+
 std::string sizeName(Size s) { return std::to_string(s.w) + "x" + std::to_string(s.h); }
 
 struct Layout : Gameplay {
@@ -123,17 +131,21 @@ TEST_F(Layout, PauseWinAndFailPanelsKeepTheirControlsClearOfTheResultBanners) {
         rb::setScreenSize(s.w, s.h);
         start(1);
         h->frame();
+        // Driving: the HUD under the gameplay banner at the top.
+        expectClearLayout(*h, "hud", 6);
         // Pause requests the banners the win and fail panels request too: top-left,
         // bottom-left and the large one at the bottom-right.
         ASSERT_TRUE(h->press("/Canvas/HUD/PauseButton"));
         h->seconds(0.5);
         ASSERT_TRUE(h->active("/Canvas/level_pause"));
         expectClearLayout(*h, "pause", 9);
+        expectTitleClear(*h, "/Canvas/level_pause/Title");
         h->node("/Canvas/level_pause")->setActive(false);
         for (const char* panel : {"/Canvas/level_complete", "/Canvas/level_fail"}) {
             h->node(panel)->setActive(true);
             h->frame();
             expectClearLayout(*h, panel, 3);
+            expectTitleClear(*h, std::string(panel) + (std::string(panel) == "/Canvas/level_fail" ? "/Title" : "/OnCompleteModeText"));
             h->node(panel)->setActive(false);
         }
     }
@@ -170,11 +182,7 @@ TEST_F(Layout, MenuTitlesAndPanelsKeepClearOfTheirBanners) {
             }
             ASSERT_TRUE(h->active(sc.panel)) << sc.panel;
             expectClearLayout(*h, sc.panel, sc.minControls);
-            // The panel's title stays clear of the banners too.
-            if (rb::Node* t = h->node(std::string(sc.panel) + "/Title")) {
-                rb::Rect r = h->runtime().uiSystem().screenRect(*t);
-                for (const rb::Rect& b : requestedBanners()) EXPECT_FALSE(overlap(r, b)) << sc.panel << "/Title";
-            }
+            if (h->node(std::string(sc.panel) + "/Title")) expectTitleClear(*h, std::string(sc.panel) + "/Title");
         }
     }
 }
