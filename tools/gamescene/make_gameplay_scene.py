@@ -102,7 +102,8 @@ def hud():
         node("Spoke", [rect((0, 0), (60, 340)), image([0.85, 0.85, 0.85, 1])]),
         node("Rim", [rect((0, -20), (120, 40), TOP), image(ACCENT)]),
     ])
-    gear = button("GearButton", None, (-650, 130), (160, 160), CONTROL, BOTTOM_RIGHT, on_click=[gm("Gear")], children=[
+    # Above the brake, so it never meets the left-hand steering buttons in a narrow window.
+    gear = button("GearButton", None, (-420, 360), (160, 160), CONTROL, BOTTOM_RIGHT, on_click=[gm("Gear")], children=[
         caption("Forward", "D", (0, 0), (160, 160), 80, LIT),
         caption("Reverse", "R", (0, 0), (160, 160), 80, WARN, active=False),
     ])
@@ -179,65 +180,68 @@ def minimap_frame():
 
 def pause_panel():
     def toggle(name, label, x, op):
-        return node(name, [rect((x, 170), (420, 100)), image(CONTROL),
+        return node(name, [rect((x, 110), (420, 80)), image(CONTROL),
                            {"type": "Toggle", "isOn": True, "onGraphic": PAUSE + name + "/On", "onPress": [gm(op)]}], [
-            node("Label", [rect((-40, 0), (300, 100)), text(label, 40, align="middleLeft")]),
+            node("Label", [rect((-40, 0), (300, 80)), text(label, 40, align="middleLeft")]),
             node("On", [rect((-50, 0), (60, 60), RIGHT), image(LIT)]),
         ])
 
     def scheme(name, label, x, value, marker):
-        return button(name, label, (x, -40), (300, 110), BLUE, font=36, on_click=[gm("Controls", value)], children=[
+        return button(name, label, (x, -65), (220, 100), BLUE, font=36, on_click=[gm("Controls", value)], children=[
             node(marker, [rect((0, -14), (220, 12), BOTTOM), image(ACCENT)], active=False),
         ])
 
+    # The pause and result panels show banners at the top-left, the bottom-left and a
+    # medium rectangle at the bottom-right: controls keep to the middle and the left,
+    # and nothing reaches the lower right, which the rectangle covers at 16:9 and 4:3.
     return panel("level_pause", SCRIM, [
-        caption("Title", "PAUSED", (0, -150), (800, 140), 110, ACCENT, TOP),
-        node("FpsToggle", [rect((0, 285), (420, 90)), image(CONTROL),
+        caption("Title", "PAUSED", (0, -190), (700, 120), 96, ACCENT, TOP),
+        node("FpsToggle", [rect((0, 210), (420, 80)), image(CONTROL),
                            {"type": "Toggle", "isOn": False, "onGraphic": PAUSE + "FpsToggle/On",
                             "onValueChanged": [call(C + "FpsReadout", "Changed", component="ShowFpsToggle")]}], [
-            node("Label", [rect((-40, 0), (300, 90)), text("SHOW FPS", 40, align="middleLeft")]),
+            node("Label", [rect((-40, 0), (300, 80)), text("SHOW FPS", 40, align="middleLeft")]),
             node("On", [rect((-50, 0), (60, 60), RIGHT), image(LIT)], active=False),
         ]),
-        toggle("SoundToggle", "SOUND", -240, "soundsMixer"),
-        toggle("MusicToggle", "MUSIC", 240, "musicMixer"),
-        caption("SteeringTitle", "STEERING", (0, 60), (600, 70), 44, bold=False),
-        scheme("ButtonsScheme", "BUTTONS", -340, 0, "buttonOptions"),
+        toggle("SoundToggle", "SOUND", -230, "soundsMixer"),
+        toggle("MusicToggle", "MUSIC", 230, "musicMixer"),
+        caption("SteeringTitle", "STEERING", (0, 20), (600, 60), 44, bold=False),
+        scheme("ButtonsScheme", "BUTTONS", -230, 0, "buttonOptions"),
         scheme("SteeringScheme", "WHEEL", 0, 1, "steeringOptions"),
-        scheme("TiltScheme", "TILT", 340, 2, "tiltOptions"),
-        button("Resume", "RESUME", (-340, -250), (300, 120), GOOD, on_click=command("Resume")),
-        button("Retry", "RETRY", (0, -250), (300, 120), BLUE, on_click=command("retry")),
-        button("Home", "HOME", (340, -250), (300, 120), BAD, on_click=command("home")),
+        scheme("TiltScheme", "TILT", 230, 2, "tiltOptions"),
+        button("Resume", "RESUME", (-460, -210), (210, 110), GOOD, font=40, on_click=command("Resume")),
+        button("Retry", "RETRY", (-230, -210), (210, 110), BLUE, font=40, on_click=command("retry")),
+        button("Home", "HOME", (0, -210), (210, 110), BAD, font=40, on_click=command("home")),
     ])
 
 
 def complete_panel():
     def row(name, label, y, counter):
-        return node(name, [rect((0, y), (900, 80)), image(ROW)], [
-            node("Label", [rect((230, 0), (440, 80), LEFT), text(label, 44, align="middleLeft")]),
-            node(counter, [rect((-150, 0), (280, 80), RIGHT), text("0", 52, ACCENT, "middleRight", bold=True)]),
+        return node(name, [rect((-100, y), (660, 80)), image(ROW)], [
+            node("Label", [rect((200, 0), (380, 80), LEFT), text(label, 40, align="middleLeft")]),
+            node(counter, [rect((-130, 0), (240, 80), RIGHT), text("0", 52, ACCENT, "middleRight", bold=True)]),
         ])
 
     return panel("level_complete", SCRIM, [
-        caption("OnCompleteModeText", "LEVEL COMPLETE", (0, -130), (1200, 130), 100, ACCENT, TOP),
-        caption("missionCompleteHeaderText", "MISSION COMPLETED", (0, -240), (1000, 80), 52, anchor=TOP, bold=False),
-        row("LevelRow", "LEVEL REWARD", 200, "LevelCompleteCoinText"),
-        row("DamageRow", "CONDITION BONUS", 100, "DamageCoinText"),
-        row("TotalRow", "RUN TOTAL", 0, "TotalCurrentCoins"),
-        row("BalanceRow", "BALANCE", -100, "TotalMainCoinText"),
-        button("Next", "NEXT", (340, -260), (300, 120), GOOD, on_click=command("next")),
-        button("Home", "HOME", (-340, -260), (300, 120), BAD, on_click=command("home")),
-        button("Retry", "RETRY", (0, -260), (300, 120), BLUE, on_click=command("retry")),
+        caption("OnCompleteModeText", "LEVEL COMPLETE", (0, -190), (1000, 120), 96, ACCENT, TOP),
+        caption("missionCompleteHeaderText", "MISSION COMPLETED", (0, -290), (1000, 70), 48, anchor=TOP, bold=False),
+        row("LevelRow", "LEVEL REWARD", 150, "LevelCompleteCoinText"),
+        row("DamageRow", "CONDITION BONUS", 60, "DamageCoinText"),
+        row("TotalRow", "RUN TOTAL", -30, "TotalCurrentCoins"),
+        row("BalanceRow", "BALANCE", -120, "TotalMainCoinText"),
+        button("Next", "NEXT", (-20, -250), (210, 110), GOOD, font=40, on_click=command("next")),
+        button("Home", "HOME", (-480, -250), (210, 110), BAD, font=40, on_click=command("home")),
+        button("Retry", "RETRY", (-250, -250), (210, 110), BLUE, font=40, on_click=command("retry")),
         # The double-reward video; the ad manager pays Reward2 since the run is complete.
-        button("adButton", "x2 VIDEO", (0, -400), (420, 110), ACCENT, on_click=command("skip")),
+        button("adButton", "x2 VIDEO", (-240, -380), (420, 110), ACCENT, on_click=command("skip")),
     ], extra=[{"type": "PanelPop", "enabled": False}])
 
 
 def fail_panel():
     return panel("level_fail", SCRIM, [
         caption("Title", "MISSION FAILED", (0, -180), (1200, 140), 110, WARN, TOP),
-        button("Retry", "RETRY", (-340, -100), (300, 120), BLUE, on_click=command("retry")),
-        button("Home", "HOME", (0, -100), (300, 120), BAD, on_click=command("home")),
-        button("Skip", "SKIP LEVEL", (340, -100), (300, 120), ACCENT, font=36, on_click=command("skip")),
+        button("Retry", "RETRY", (-460, -100), (210, 110), BLUE, font=40, on_click=command("retry")),
+        button("Home", "HOME", (-230, -100), (210, 110), BAD, font=40, on_click=command("home")),
+        button("Skip", "SKIP LEVEL", (0, -100), (210, 110), ACCENT, font=32, on_click=command("skip")),
     ])
 
 

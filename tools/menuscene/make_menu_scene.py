@@ -58,12 +58,14 @@ def panel(name, children, active=False, color=PANEL, extra=None):
     return node(name, comps, children, active)
 
 
-def back_button(anchor=(0, 1), pos=(140, -90)):
-    return button("BackButton", "BACK", pos, (220, 100), [menu("Back")], anchor=anchor)
+def back_button(anchor=(0, 1), pos=(110, -90)):
+    # Narrow enough to stay left of the top banner in a portrait window.
+    return button("BackButton", "BACK", pos, (180, 100), [menu("Back")], anchor=anchor)
 
 
-def title(t, pos=(0, -90)):
-    return node("Title", [rect(pos, (1200, 120), (0.5, 1)), text(t, 72, bold=True)])
+def title(t, pos=(0, -165)):
+    # Below the top banner (100 units tall), so the heading is never covered.
+    return node("Title", [rect(pos, (1200, 100), (0.5, 1)), text(t, 72, bold=True)])
 
 
 def coin_marker(name):
@@ -76,7 +78,7 @@ def coin_marker(name):
 def main_panel():
     C = "/Canvas/"
     return panel("menu_panel", [
-        node("Title", [rect((0, -160), (1400, 200), (0.5, 1)), text("RIDGEBACK", 140, ACCENT, bold=True)]),
+        node("Title", [rect((0, -210), (1400, 200), (0.5, 1)), text("RIDGEBACK", 140, ACCENT, bold=True)]),
         button("PlayButton", "PLAY", (0, 80), (520, 150), [show(C + "garage_panel"), show(C + "menu_panel", False),
                                                            menu("ShowBanner2", True)], GOOD, font=64),
         button("SettingsButton", "SETTINGS", (-420, -140), on_click=[show(C + "setting_panel"), show(C + "menu_panel", False),
@@ -270,17 +272,18 @@ def setting_panel():
         ])
 
     def scheme(name, label, pos, value, marker):
-        return button(name, label, pos, (380, 110), [menu("Controls", value)],
+        return button(name, label, pos, (300, 110), [menu("Controls", value)],
                       children=[node(marker, [rect((0, -70), (300, 14)), image(ACCENT)], active=value == 0)])
 
     return panel("setting_panel", [
         title("SETTINGS"), back_button(),
-        toggle("SoundToggle", "SOUND", (-250, 180), "soundsMixer"),
-        toggle("MusicToggle", "MUSIC", (250, 180), "musicMixer"),
-        node("ControlsHeading", [rect((0, 20), (800, 70)), text("STEERING", 44)]),
-        scheme("ButtonsScheme", "BUTTONS", (-420, -110), 0, "buttonOptions"),
-        scheme("SteeringScheme", "WHEEL", (0, -110), 1, "steeringOptions"),
-        scheme("TiltScheme", "TILT", (420, -110), 2, "tiltOptions"),
+        # The steering row sits above the medium rectangle shown at the bottom-right.
+        toggle("SoundToggle", "SOUND", (-250, 240), "soundsMixer"),
+        toggle("MusicToggle", "MUSIC", (250, 240), "musicMixer"),
+        node("ControlsHeading", [rect((0, 130), (800, 70)), text("STEERING", 44)]),
+        scheme("ButtonsScheme", "BUTTONS", (-320, 30), 0, "buttonOptions"),
+        scheme("SteeringScheme", "WHEEL", (0, 30), 1, "steeringOptions"),
+        scheme("TiltScheme", "TILT", (320, 30), 2, "tiltOptions"),
         fps_setting_toggle(),
     ])
 
@@ -331,9 +334,10 @@ def spinning_coin():
 
 def quit_panel():
     return panel("quit_panel", [
-        node("Question", [rect((0, 120), (1200, 120)), text("LEAVE THE GAME?", 64, bold=True)]),
-        button("YesButton", "YES", (-220, -60), (340, 120), [menu("QUIT")], BAD),
-        button("NoButton", "NO", (220, -60), (340, 120), [menu("Back")], GOOD),
+        node("Question", [rect((0, 200), (1200, 120)), text("LEAVE THE GAME?", 64, bold=True)]),
+        # Above the medium rectangle the quit panel shows at the bottom-right.
+        button("YesButton", "YES", (-220, 40), (340, 120), [menu("QUIT")], BAD),
+        button("NoButton", "NO", (220, 40), (340, 120), [menu("Back")], GOOD),
     ], color=SCRIM)
 
 

@@ -57,12 +57,13 @@ TEST(GameplayWindow, LevelOneShowsTheHudInPlayAndTheCountersOnTheWinPanel) {
     EXPECT_GT(s.count(px(90), px(105), px(570), px(135), green), 1000);
 
     ASSERT_TRUE(s.load(win)) << log;
-    // Gold digits of the level reward and the balance in the right column of the panel.
+    // Gold digits of the level reward and the balance in the right column of the panel
+    // (rows at +150 and -120 from the centre, counters ending 1190 units from the left).
     auto gold = [](int r, int g, int b) { return r > 180 && g > 100 && b < 90 && r > g; };
-    int y = 720 - px(540 + 200);
-    EXPECT_GT(s.count(px(1100), y - px(40), px(1410), y + px(40), gold), 60);
-    y = 720 - px(540 - 100);
-    EXPECT_GT(s.count(px(1100), y - px(40), px(1410), y + px(40), gold), 60);
+    int y = 720 - px(540 + 150);
+    EXPECT_GT(s.count(px(940), y - px(40), px(1190), y + px(40), gold), 60);
+    y = 720 - px(540 - 120);
+    EXPECT_GT(s.count(px(940), y - px(40), px(1190), y + px(40), gold), 60);
     // No HUD behind the panel.
     EXPECT_LT(s.count(1280 - px(280), 720 - px(340), 1280 - px(60), 720 - px(40), green), 200);
 }

@@ -1,0 +1,191 @@
+// Every panel laid out at three window shapes with the banners its screen requests: no
+// control may sit under a banner, and no two controls (other than one inside the other)
+// may overlap.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "gameplay_fixture.h"
+#include "runtime/render/registry.h"
+#include "runtime/services/ads/ads_overlay.h"
+#include "runtime/ui/ui_system.h"
+
+namespace gameplaytest {
+namespace {
+
+struct Size { int w, h; };
+const Size kSizes[] = {{1280, 720}, {1024, 768}, {720, 1280}};
+
+rb::Vec2 anchorFor(rb::AdPosition p) {
+    switch (p) {
+        case rb::AdPosition::Top: return {0.5f, 1};
+        case rb::AdPosition::Bottom: return {0.5f, 0};
+        case rb::AdPosition::TopLeft: return {0, 1};
+        case rb::AdPosition::BottomLeft: return {0, 0};
+        case rb::AdPosition::BottomRight: return {1, 0};
+    }
+    return {0.5f, 0.5f};
+}
+
+// The banners the game has asked for, in window pixels, placed as the overlay places them
+// on its canvas, which has the default reference and match like the game's /Canvas.
+std::vector<rb::Rect> requestedBanners() {
+    std::vector<rb::Rect> out;
+    rb::BannerController* bc = AdsManager::Instance ? AdsManager::Instance->bannerViewController : nullptr;
+    rb::Node* game = rb::findNode("/Canvas");
+    const rb::Canvas* canvas = game ? game->get<rb::Canvas>() : nullptr;
+    EXPECT_NE(canvas, nullptr) << "no /Canvas";
+    if (!bc || !canvas) return out;
+    EXPECT_EQ(canvas->referenceResolution.x, 1920);
+    EXPECT_EQ(canvas->referenceResolution.y, 1080);
+    EXPECT_EQ(canvas->matchWidthOrHeight, 0.5f);
+    const float k = canvas->scaleFactor();
+    const rb::Vec2 screen = rb::screenSize();
+    for (int i = 0; i < rb::kBannerSlotCount; ++i) {
+        const auto& v = bc->view(static_cast<rb::BannerSlot>(i));
+        if (!v.exists) continue;
+        const float w = float(v.size.width) * rb::kAdUnitsPerDp * k, h = float(v.size.height) * rb::kAdUnitsPerDp * k;
+        const rb::Vec2 a = anchorFor(v.position);
+        out.push_back({a.x * (screen.x - w), a.y * (screen.y - h), w, h});
+    }
+    return out;
+}
+
+bool isControl(const rb::Node& n) {
+    return n.get<rb::Button>() || n.get<rb::Toggle>() || n.get<rb::Slider>();
+}
+
+bool overlap(const rb::Rect& a, const rb::Rect& b) {
+    const float e = 0.5f;  // touching edges are not an overlap
+    return a.x + e < b.x + b.w && b.x + e < a.x + a.w && a.y + e < b.y + b.h && b.y + e < a.y + a.h;
+}
+
+bool inside(const rb::Node* child, const rb::Node* parent) {
+    for (const rb::Node* n = child->parent(); n; n = n->parent())
+        if (n == parent) return true;
+    return false;
+}
+
+struct Placed { std::string path; rb::Rect px; const rb::Node* node; };
+
+// The shown controls of the game's canvases, in window pixels (scrolled-out ones left out).
+std::vector<Placed> shownControls(rbtest::Harness& h) {
+    std::vector<Placed> out;
+    rb::UiSystem& ui = h.runtime().uiSystem();
+    ui.layoutNow();
+    for (const auto& e : ui.elements()) {
+        if (!e.node || !e.canvas || !isControl(*e.node) || !e.node->activeInHierarchy()) continue;
+        if (e.canvas->node().path().rfind("/AdsOverlay", 0) == 0) continue;
+        rb::Rect r = e.rect;
+        if (e.clipped) {
+            const float x0 = std::max(r.x, e.clip.x), y0 = std::max(r.y, e.clip.y);
+            const float x1 = std::min(r.x + r.w, e.clip.x + e.clip.w), y1 = std::min(r.y + r.h, e.clip.y + e.clip.h);
+            if (x1 <= x0 || y1 <= y0) continue;
+            r = {x0, y0, x1 - x0, y1 - y0};
+        }
+        const float k = e.canvas->scaleFactor();
+        // A drag surface behind a whole screen (the garage's orbit) is a background, not a
+        // control a player aims at.
+        const rb::Vec2 screen = rb::screenSize();
+        if (r.w * k >= screen.x - 1 && r.h * k >= screen.y - 1) continue;
+        out.push_back({e.node->path(), {r.x * k, r.y * k, r.w * k, r.h * k}, e.node});
+    }
+    return out;
+}
+
+void expectClearLayout(rbtest::Harness& h, const std::string& screen, std::size_t minControls) {
+    const std::vector<rb::Rect> banners = requestedBanners();
+    const std::vector<Placed> controls = shownControls(h);
+    EXPECT_GE(controls.size(), minControls) << screen << ": the panel's controls are not shown";
+    EXPECT_FALSE(banners.empty()) << screen << ": no banner requested";
+    for (const Placed& c : controls) {
+        for (const rb::Rect& b : banners)
+            EXPECT_FALSE(overlap(c.px, b)) << screen << ": " << c.path << " under the banner at " << b.x << "," << b.y << " "
+                                           << b.w << "x" << b.h;
+        for (const Placed& o : controls) {
+            if (&o < &c && !inside(c.node, o.node) && !inside(o.node, c.node)) {
+                EXPECT_FALSE(overlap(c.px, o.px)) << screen << ": " << c.path << " overlaps " << o.path;
+            }
+        }
+    }
+}
+
+// A heading stays readable: no banner over it.
+void expectTitleClear(rbtest::Harness& h, const std::string& path) {
+    rb::Node* t = h.node(path);
+    ASSERT_NE(t, nullptr) << path;
+    const rb::Rect r = h.runtime().uiSystem().screenRect(*t);
+    for (const rb::Rect& b : requestedBanners()) EXPECT_FALSE(overlap(r, b)) << path << " under a banner";
+}
+
+std::string sizeName(Size s) { return std::to_string(s.w) + "x" + std::to_string(s.h); }
+
+struct Layout : Gameplay {
+    void TearDown() override { rb::setScreenSize(1280, 720); }
+};
+
+TEST_F(Layout, PauseWinAndFailPanelsKeepTheirControlsClearOfTheResultBanners) {
+    for (Size s : kSizes) {
+        SCOPED_TRACE(sizeName(s));
+        h.reset();  // one runtime at a time
+        rb::setScreenSize(s.w, s.h);
+        start(1);
+        h->frame();
+        // Driving: the HUD under the gameplay banner at the top.
+        expectClearLayout(*h, "hud", 6);
+        // Pause requests the banners the win and fail panels request too: top-left,
+        // bottom-left and the large one at the bottom-right.
+        ASSERT_TRUE(h->press("/Canvas/HUD/PauseButton"));
+        h->seconds(0.5);
+        ASSERT_TRUE(h->active("/Canvas/level_pause"));
+        expectClearLayout(*h, "pause", 9);
+        expectTitleClear(*h, "/Canvas/level_pause/Title");
+        h->node("/Canvas/level_pause")->setActive(false);
+        for (const char* panel : {"/Canvas/level_complete", "/Canvas/level_fail"}) {
+            h->node(panel)->setActive(true);
+            h->frame();
+            expectClearLayout(*h, panel, 3);
+            expectTitleClear(*h, std::string(panel) + (std::string(panel) == "/Canvas/level_fail" ? "/Title" : "/OnCompleteModeText"));
+            h->node(panel)->setActive(false);
+        }
+    }
+}
+
+TEST_F(Layout, MenuTitlesAndPanelsKeepClearOfTheirBanners) {
+    struct Screen { const char* panel; const char* opener; std::size_t minControls; };  // opener: the main panel's button to it
+    const Screen screens[] = {
+        {"/Canvas/menu_panel", nullptr, 6},
+        {"/Canvas/mode_panel", nullptr, 3},
+        {"/Canvas/levelSelection_panel", nullptr, 2},
+        {"/Canvas/quit_panel", "/Canvas/menu_panel/QuitButton", 2},
+        {"/Canvas/setting_panel", "/Canvas/menu_panel/SettingsButton", 3},
+        {"/Canvas/garage_panel", "/Canvas/menu_panel/PlayButton", 3},
+        {"/Canvas/moreCoins", "/Canvas/menu_panel/MoreCoinsButton", 2},
+    };
+    for (Size s : kSizes) {
+        SCOPED_TRACE(sizeName(s));
+        rb::setScreenSize(s.w, s.h);
+        // A fresh menu for each screen, so only the banners its own way in requests show.
+        for (const Screen& sc : screens) {
+            MainMenu::isLevelReward = false;
+            h.reset();
+            h = std::make_unique<rbtest::Harness>();
+            ASSERT_TRUE(h->startAtMenu());
+            h->seconds(6);  // the top banner comes after its delay
+            if (sc.opener) {
+                ASSERT_TRUE(h->press(sc.opener));
+                h->frame(2);
+            } else {
+                h->node("/Canvas/menu_panel")->setActive(false);
+                h->node(sc.panel)->setActive(true);
+                h->frame();
+            }
+            ASSERT_TRUE(h->active(sc.panel)) << sc.panel;
+            expectClearLayout(*h, sc.panel, sc.minControls);
+            if (h->node(std::string(sc.panel) + "/Title")) expectTitleClear(*h, std::string(sc.panel) + "/Title");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace gameplaytest
