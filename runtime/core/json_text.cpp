@@ -1,10 +1,11 @@
 #include "runtime/core/json_text.h"
 
 #include <filesystem>
-#include "runtime/core/file_seam.h"
-
 #include <fstream>
 #include <sstream>
+
+#include "runtime/core/engine.h"
+#include "runtime/core/file_seam.h"
 
 namespace rb {
 
@@ -51,6 +52,20 @@ std::string escapePointer(const std::string& key) {
         else o += c;
     }
     return o;
+}
+
+bool parseJsonObject(const std::string& text, const std::string& file, nlohmann::json& out,
+                     std::vector<LoadError>& errors) {
+    std::string msg;
+    if (!parseJson(text, out, msg)) {
+        errors.push_back({file, "", msg});
+        return false;
+    }
+    if (!out.is_object()) {
+        errors.push_back({file, "", "expected an object, found " + describeJson(out)});
+        return false;
+    }
+    return true;
 }
 
 }  // namespace rb

@@ -2,8 +2,11 @@
 // Reading content files and their JSON, shared by every loader so each reports problems alike.
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace rb {
+
+struct LoadError;
 
 // Reads a whole file as bytes; false when it cannot be opened.
 bool readTextFile(const std::string& path, std::string& out);
@@ -29,6 +32,11 @@ bool parseJson(const std::string& text, Json& out, std::string& message) {
     }
     return true;
 }
+
+// A settings file's text as one JSON object; false with the error (file, "", message) when
+// it is malformed or not an object.
+bool parseJsonObject(const std::string& text, const std::string& file, nlohmann::json& out,
+                     std::vector<LoadError>& errors);
 
 // "an integer", "a text", "a list"... for "expected X, found Y" messages.
 template <class Json>

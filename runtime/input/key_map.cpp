@@ -16,15 +16,7 @@ KeyMap::KeyMap() {
 
 void KeyMap::parse(const std::string& text, const std::string& file, std::vector<LoadError>& errors) {
     nlohmann::json root;
-    std::string msg;
-    if (!parseJson(text, root, msg)) {
-        errors.push_back({file, "", msg});
-        return;
-    }
-    if (!root.is_object()) {
-        errors.push_back({file, "", "expected an object, found " + describeJson(root)});
-        return;
-    }
+    if (!parseJsonObject(text, file, root, errors)) return;
     for (auto it = root.begin(); it != root.end(); ++it)
         if (it.key() != "keys") errors.push_back({file, "/" + escapePointer(it.key()), "unknown key (expected keys)"});
     auto keys = root.find("keys");

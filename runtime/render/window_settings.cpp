@@ -30,15 +30,7 @@ std::optional<int> wholeIn(const nlohmann::json& v, int lo, int hi, std::string&
 
 void WindowPlacement::parse(const std::string& text, const std::string& file, std::vector<LoadError>& errors) {
     nlohmann::json root;
-    std::string msg;
-    if (!parseJson(text, root, msg)) {
-        errors.push_back({file, "", msg});
-        return;
-    }
-    if (!root.is_object()) {
-        errors.push_back({file, "", "expected an object, found " + describeJson(root)});
-        return;
-    }
+    if (!parseJsonObject(text, file, root, errors)) return;
     for (auto it = root.begin(); it != root.end(); ++it) {
         const std::string& k = it.key();
         const std::string path = "/" + escapePointer(k);
