@@ -6,6 +6,7 @@
 #define RB_COUNT_ALLOCATIONS
 #include "bench/alloc_counter.h"
 #include "bench/temp_folder.h"
+#include "bench/window_bench.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -214,10 +215,4 @@ BENCHMARK(BM_OverlaySyncVideoAndBanners)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return rbbench::windowBenchMain(argc, argv); }

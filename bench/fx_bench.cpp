@@ -6,6 +6,8 @@
 //   SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 fx_bench
 #define RB_COUNT_ALLOCATIONS
 #include "bench/alloc_counter.h"
+#include "bench/temp_folder.h"
+#include "bench/window_bench.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -30,44 +32,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Temp {
-    fs::path dir;
-    Temp() {
-        std::random_device rd;
-        dir = fs::temp_directory_path() / ("ridgeback-fxbench-" + std::to_string(rd()));
-        fs::create_directories(dir);
-    }
-    ~Temp() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
-
-std::string buildListFor(const Temp& t, const fs::path& scene) {
-    fs::path content = fs::absolute(rb::defaultContentDir());
-    fs::path list = t.dir / "list.json";
-    std::ofstream(list) << "{\"scenes\": [\"" << fs::relative(scene, content).generic_string() << "\"]}";
-    return fs::relative(list, content).generic_string();
-}
-
 struct Session {
-    Temp temp;
+    rbbench::TempFolder temp{"fx"};
     std::unique_ptr<rb::Window> window;
     std::unique_ptr<rb::Runtime> rt;
     bool start(benchmark::State& state, const fs::path& scene, bool gpu = true) {
         std::string err;
         if (gpu) {
-            rb::WindowOptions wo;
-            wo.vsync = false;
-            window = rb::Window::open(wo, err);
-            if (!window) { state.SkipWithError(("no GL context: " + err).c_str()); return false; }
-            rb::setScreenSize(1280, 720);
+            if (!rbbench::openWindow(state, window)) return false;
         }
         registerGameTypes();
         rb::RuntimeOptions o;
         o.headless = !gpu;
-        o.dataDir = (temp.dir / "data").string();
-        o.buildList = buildListFor(temp, scene);
+        o.dataDir = temp.data();
+        // The one scene, inside the game's content folder or the benchmark's linked one.
+        const fs::path game = fs::absolute(rb::defaultContentDir());
+        fs::path rel = fs::relative(scene, game);
+        if (rel.empty() || *rel.begin() == "..") {
+            o.contentDir = temp.linkedContent();
+            rel = fs::relative(scene, o.contentDir);
+        }
+        o.scenes = {rel.generic_string()};
         rt = rb::Runtime::create(o, err);
         std::vector<rb::LoadError> errors;
         if (!rt || !rt->engine().start(errors) || !errors.empty()) {
@@ -160,7 +145,7 @@ BENCHMARK(BM_NightVision)->Unit(benchmark::kMillisecond)->MinTime(6)->UseRealTim
 // effect's full-screen passes at 1280x720.
 void BM_NightVisionPassAlone(benchmark::State& state) {
     Session s;
-    fs::path scene = s.temp.dir / "clear.json";
+    fs::path scene = fs::path(s.temp.linkedContent()) / "clear.json";
     std::ofstream(scene) << R"({"name": "C", "nodes": [{"name": "Cam", "components": [
         {"type": "Camera", "clearFlags": "color", "backgroundColor": [0.2, 0.2, 0.2, 1]},
         {"type": "UBNightVisionsPE", "Shader": "shaders/nightvision.json"}]}]})";
@@ -208,7 +193,7 @@ BENCHMARK(BM_FpsReadoutAllocations)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecon
 // Draw calls of a level layout seen from above, before and after Static_Batching on its root.
 void BM_StaticBatchingLevel(benchmark::State& state) {
     Session s;
-    fs::path scene = s.temp.dir / "level.json";
+    fs::path scene = fs::path(s.temp.linkedContent()) / "level.json";
     std::ofstream(scene) << R"({"name": "L", "nodes": [
       {"name": "Sun", "rotation": [50, -30, 0], "components": [{"type": "Light"}]},
       {"name": "Cam", "position": [0, 140, -150], "rotation": [42, 0, 0], "components": [{"type": "Camera", "farClip": 1000}]}]})";
@@ -231,7 +216,7 @@ BENCHMARK(BM_StaticBatchingLevel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 // deferred action records how long after its due time the frame step ran it.
 void BM_DeferredLatencyAt60(benchmark::State& state) {
     Session s;
-    fs::path scene = s.temp.dir / "runner.json";
+    fs::path scene = fs::path(s.temp.linkedContent()) / "runner.json";
     std::ofstream(scene) << R"({"name": "R", "nodes": [{"name": "Runner", "components": [{"type": "ExecuteOnMainThread"}]}]})";
     if (!s.start(state, scene, false)) return;
     auto& runner = *rb::findNode("/Runner")->get<ExecuteOnMainThread>();
@@ -272,10 +257,4 @@ BENCHMARK(BM_DeferredLatencyAt60)->Unit(benchmark::kMillisecond)->Iterations(600
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return rbbench::windowBenchMain(argc, argv); }

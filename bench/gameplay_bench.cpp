@@ -6,6 +6,7 @@
 #define RB_COUNT_ALLOCATIONS
 #include "bench/alloc_counter.h"
 #include "bench/temp_folder.h"
+#include "bench/window_bench.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -50,11 +51,7 @@ struct Session {
     bool start(benchmark::State& state, int level, bool withWindow) {
         std::string err;
         if (withWindow) {
-            rb::WindowOptions wo;
-            wo.vsync = false;
-            window = rb::Window::open(wo, err);
-            if (!window) { state.SkipWithError(("no GL context: " + err).c_str()); return false; }
-            rb::setScreenSize(1280, 720);
+            if (!rbbench::openWindow(state, window)) return false;
         }
         registerGameTypes();
         rb::RuntimeOptions o;

@@ -5,6 +5,7 @@
 #define RB_COUNT_ALLOCATIONS
 #include "bench/alloc_counter.h"
 #include "bench/temp_folder.h"
+#include "bench/window_bench.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -23,30 +24,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A build list holding one scene file, relative to the content folder.
-std::string buildListFor(const rbbench::TempFolder& t, const fs::path& scene) {
-    fs::path content = fs::absolute(rb::defaultContentDir());
-    fs::path list = t.path() / "list.json";
-    t.write("list.json", "{\"scenes\": [\"" + fs::relative(scene, content).generic_string() + "\"]}");
-    return fs::relative(list, content).generic_string();
-}
-
 struct Session {
     rbbench::TempFolder temp{"render"};
     std::unique_ptr<rb::Window> window;
     std::unique_ptr<rb::Runtime> rt;
-    bool start(benchmark::State& state, const fs::path& scene) {
+    // The one scene, a path inside the content folder (the game's, or the linked one).
+    bool start(benchmark::State& state, const std::string& scene, const std::string& content = {}) {
         std::string err;
-        rb::WindowOptions wo;
-        wo.vsync = false;
-        window = rb::Window::open(wo, err);
-        if (!window) { state.SkipWithError(("no GL context: " + err).c_str()); return false; }
-        rb::setScreenSize(1280, 720);
+        if (!rbbench::openWindow(state, window)) return false;
         registerGameTypes();
         rb::RuntimeOptions o;
         o.headless = false;
         o.dataDir = temp.data();
-        o.buildList = buildListFor(temp, scene);
+        o.contentDir = content;
+        o.scenes = {scene};
         rt = rb::Runtime::create(o, err);
         std::vector<rb::LoadError> errors;
         if (!rt || !rt->engine().start(errors) || !errors.empty()) {
@@ -86,7 +77,7 @@ void measure(benchmark::State& state, Session& s) {
 
 void BM_DemoFrame(benchmark::State& state) {
     Session s;
-    if (!s.start(state, fs::absolute(rb::defaultContentDir()) / "scenes/demo.json")) return;
+    if (!s.start(state, "scenes/demo.json")) return;
     measure(state, s);
 }
 BENCHMARK(BM_DemoFrame)->Unit(benchmark::kMillisecond)->MinTime(3);
@@ -94,7 +85,8 @@ BENCHMARK(BM_DemoFrame)->Unit(benchmark::kMillisecond)->MinTime(3);
 // 200 labels of changing-free text over a plain camera: the cost of text on screen.
 void BM_TwoHundredLabels(benchmark::State& state) {
     Session s;
-    fs::path scene = s.temp.path() / "labels.json";
+    const std::string content = s.temp.linkedContent();
+    const fs::path scene = fs::path(content) / "labels.json";
     {
         std::ofstream f(scene);
         f << R"({"name": "Labels", "nodes": [{"name": "Cam", "components": [{"type": "Camera", "clearFlags": "color"}]},
@@ -107,17 +99,11 @@ void BM_TwoHundredLabels(benchmark::State& state) {
         }
         f << "]}]}";
     }
-    if (!s.start(state, scene)) return;
+    if (!s.start(state, "labels.json", content)) return;
     measure(state, s);
 }
 BENCHMARK(BM_TwoHundredLabels)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return rbbench::windowBenchMain(argc, argv); }

@@ -47,6 +47,20 @@ public:
     }
     void writeContent(const std::string& rel, const std::string& text) const { write("content/" + rel, text); }
 
+    // content/ as a folder of links to the game's content folders: scenes a benchmark
+    // writes there sit inside a content folder, as every scene must. Made once.
+    std::string linkedContent() const {
+        namespace fs = std::filesystem;
+        const fs::path mine = path_ / "content";
+        std::error_code ec;
+        if (!fs::exists(mine / "scenes", ec)) {
+            fs::create_directories(mine, ec);
+            for (const auto& e : fs::directory_iterator(fs::absolute(rb::defaultContentDir())))
+                fs::create_directory_symlink(e.path(), mine / e.path().filename(), ec);
+        }
+        return mine.string();
+    }
+
     // A runtime over this folder's content/ and data/.
     rb::RuntimeOptions options(bool headless = true) const {
         rb::RuntimeOptions o;
