@@ -58,10 +58,19 @@ def r3(v):
     return [round(float(x), 4) for x in v]
 
 
+def casts_shadow(name):
+    """Small or overlapping parts whose shadow falls inside a bigger part's: leaving them
+    out of the shadow map saves their depth draws."""
+    return not (name.startswith(("Lamp", "Tail", "Glow", "Lens", "Seats", "Windows", "Tread", "SpareRim"))
+                or (name.endswith("Top") and name != "TubTop"))
+
+
 def part(name, mesh, material, pos, size, rot=None, collider=False):
     """A visual block; with collider, a separate unscaled node named ...collider."""
-    n = {"name": name, "position": r3(pos), "scale": r3(size),
-         "components": [{"type": "MeshRenderer", "mesh": mesh, "material": material}]}
+    mr = {"type": "MeshRenderer", "mesh": mesh, "material": material}
+    if not casts_shadow(name):
+        mr["castShadows"] = False
+    n = {"name": name, "position": r3(pos), "scale": r3(size), "components": [mr]}
     if rot:
         n["rotation"] = r3(rot)
     return n
