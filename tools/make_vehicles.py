@@ -58,10 +58,19 @@ def r3(v):
     return [round(float(x), 4) for x in v]
 
 
+def casts_shadow(name):
+    """Small or overlapping parts whose shadow falls inside a bigger part's: leaving them
+    out of the shadow map saves their depth draws."""
+    return not (name.startswith(("Lamp", "Tail", "Glow", "Lens", "Seats", "Windows", "Tread", "SpareRim"))
+                or (name.endswith("Top") and name != "TubTop"))
+
+
 def part(name, mesh, material, pos, size, rot=None, collider=False):
     """A visual block; with collider, a separate unscaled node named ...collider."""
-    n = {"name": name, "position": r3(pos), "scale": r3(size),
-         "components": [{"type": "MeshRenderer", "mesh": mesh, "material": material}]}
+    mr = {"type": "MeshRenderer", "mesh": mesh, "material": material}
+    if not casts_shadow(name):
+        mr["castShadows"] = False
+    n = {"name": name, "position": r3(pos), "scale": r3(size), "components": [mr]}
     if rot:
         n["rotation"] = r3(rot)
     return n
@@ -72,9 +81,80 @@ def collider(name, pos, size):
             "components": [{"type": "BoxCollider", "size": r3(size), "friction": 0.5}]}
 
 
-def silhouette(v, body, trim):
+GLASS = "materials/vehicles/glass.json"
+TYRE = "materials/vehicles/tyre.json"
+LAMP = "materials/vehicles/lamp.json"          # headlamp housing as seen by day
+TAIL = "materials/vehicles/taillight.json"     # tail lamp as seen by day
+TREAD = "meshes/vehicles/tread.json"           # nine-sided band whose corners stand out as lugs
+TYRE_MESH = "meshes/vehicles/tyre.json"
+
+
+def wedge_back(name, mat, pos, size):
+    """A wedge turned round: high at +z, sloping down toward -z."""
+    return part(name, WEDGE, mat, pos, size, (0, 180, 0))
+
+
+def slab(name, mat, x, y0, y1, z, width, length, bevel=0.0):
+    """A panel block from height y0 to y1; with bevel, its top edge is stepped in on every
+    side so the light catches a chamfer instead of a hard box corner."""
+    h = y1 - y0
+    if bevel <= 0 or bevel * 2 >= min(h, width, length):
+        return [part(name, BOX, mat, (x, (y0 + y1) / 2, z), (width, h, length))]
+    return [part(name, BOX, mat, (x, (y0 + y1 - bevel) / 2, z), (width, h - bevel, length)),
+            part(name + "Top", BOX, mat, (x, y1 - bevel / 2, z), (width - 2 * bevel, bevel, length - 2 * bevel))]
+
+
+def hull(v, body, y1, z0, z1, bevel):
+    """The lower body: a sill between the wheels up to the tyres' tops, and above it the
+    full-width panel that forms the wheel arches, so the wheels stand clear under it."""
+    W, r, floor = v["W"], v["r"], v["floor"]
+    inner = min(W, v["track"] - v["tyreW"] - 0.06)
+    arch = min(max(r + 0.04, floor + 0.08), y1 - 0.08)
+    zc, length = (z0 + z1) / 2, z1 - z0
+    out = []
+    if arch > floor + 0.02:
+        out.append(part("Sill", BOX, body, (0, (floor + arch) / 2, zc), (inner, arch - floor, length * 0.97)))
+    else:
+        arch = floor
+    return out + slab("Hull", body, 0, arch, y1, zc, W, length, bevel)
+
+
+def spare(v, rim, pos, rot):
+    """The spare wheel: a tyre and its painted rim."""
+    d, w = v["r"] * 1.7, 0.2
+    out = [part("Spare", CYL, TYRE, pos, (d, w, d), rot)]
+    # The rim shows on the outer face: a little proud of the tyre along the wheel's axis.
+    out.append(part("SpareRim", CYL, rim, pos, (d * 0.6, w * 1.1, d * 0.6), rot))
+    return out
+
+
+def bars(trim, y0, y1, z, width, t=0.07):
+    """A roll hoop: two uprights and the bar across their tops."""
+    h = y1 - y0
+    return [part("Hoop", BOX, trim, (0, y1, z), (width, t, t)),
+            part("PostL", BOX, trim, (-width / 2 + t / 2, y0 + h / 2, z), (t, h, t)),
+            part("PostR", BOX, trim, (width / 2 - t / 2, y0 + h / 2, z), (t, h, t))]
+
+
+def ends(v, trim, front_y, rear_y, front_z=None, rear_z=None):
+    """Bumpers, headlamp housings (where the headlights shine from) and tail lamps."""
+    L, W, H, floor = v["L"], v["W"], v["H"], v["floor"]
+    fz = L / 2 if front_z is None else front_z
+    rz = -L / 2 if rear_z is None else rear_z
+    lamp_y = floor + H * 0.45
+    out = [part("BumperF", BOX, trim, (0, front_y, fz + 0.04), (W * 0.98, 0.16, 0.14)),
+           part("BumperR", BOX, trim, (0, rear_y, rz - 0.04), (W * 0.98, 0.16, 0.14))]
+    for s, sx in (("L", -1), ("R", 1)):
+        # Deep enough to reach back into the body behind the lens.
+        out.append(part("Lamp" + s, BOX, LAMP, (sx * W * 0.35, lamp_y, L / 2 - 0.08), (0.26, 0.17, 0.2)))
+        out.append(part("Tail" + s, BOX, TAIL, (sx * W * 0.42, rear_y + 0.22, rz - 0.01), (0.14, 0.16, 0.06)))
+    return out
+
+
+def silhouette(v, body, trim, rim):
     """Body blocks (visual) and damage colliders for the vehicle's kind. Heights are
-    relative to the root, which sits at the wheel centres' height at rest."""
+    relative to the root, which sits at the wheel centres' height at rest. The colliders
+    are fixed: the visual panels may change, the physical boxes may not."""
     L, W, H, r = v["L"], v["W"], v["H"], v["r"]
     floor = r * 0.15                         # underside of the body
     k = v["kind"]
@@ -82,52 +162,109 @@ def silhouette(v, body, trim):
     if k == "monster":
         floor = r * 0.55
     top = floor + H
+    v = dict(v, floor=floor)
     if k in ("jeep", "wagon"):
-        vis.append(part("Shell", BOX, body, (0, floor + H * 0.35, 0), (W, H * 0.7, L)))
-        if k == "jeep":
-            vis.append(part("RollBar", BOX, trim, (0, top + 0.25, -L * 0.1), (W * 0.95, 0.08, 0.08)))
-            vis.append(part("Windscreen", BOX, "materials/vehicles/glass.json", (0, top, L * 0.12), (W * 0.9, 0.5, 0.06), (-15, 0, 0)))
-            vis.append(part("Spare", CYL, "materials/vehicles/tyre.json", (0, floor + H * 0.45, -L / 2 - 0.12), (r * 1.8, 0.22, r * 1.8), (90, 0, 0)))
-        else:
-            vis.append(part("Roof", BOX, body, (0, top - 0.1, -L * 0.08), (W * 0.96, 0.6, L * 0.7)))
         col.append(collider("body", (0, floor + H * 0.35, 0), (W, H * 0.7, L)))
+        if k == "jeep":
+            deck = floor + H * 0.6
+            vis += hull(v, body, deck, -L * 0.49, L * 0.49, 0.05)
+            vis.append(part("Hood", WEDGE, body, (0, deck + 0.05, L * 0.33), (W * 0.9, 0.1, L * 0.32)))
+            vis.append(part("Windscreen", BOX, GLASS, (0, deck + H * 0.22, L * 0.13), (W * 0.9, H * 0.42, 0.05), (-15, 0, 0)))
+            vis.append(part("Seats", BOX, trim, (0, deck + 0.15, -L * 0.12), (W * 0.7, 0.3, 0.12)))
+            vis += bars(trim, deck, top + 0.25, -L * 0.1, W * 0.95)
+            vis += spare(v, rim, (0, floor + H * 0.45, -L / 2 - 0.14), (90, 0, 0))
+            vis += ends(v, trim, floor + 0.1, floor + 0.1)
+        else:
+            deck = floor + H * 0.55
+            vis += hull(v, body, deck, -L * 0.49, L * 0.49, 0.05)
+            vis.append(part("Hood", WEDGE, body, (0, deck + 0.06, L * 0.38), (W * 0.92, 0.12, L * 0.22)))
+            roof_z0, roof_z1 = -L * 0.47, L * 0.2
+            vis += slab("Roof", body, 0, deck, top - 0.05, (roof_z0 + roof_z1) / 2, W * 0.94, roof_z1 - roof_z0, 0.06)
+            vis.append(part("Windows", BOX, GLASS, (0, deck + (top - deck) * 0.55, (roof_z0 + roof_z1) / 2),
+                            (W * 0.95, (top - deck) * 0.45, (roof_z1 - roof_z0) * 1.01)))
+            vis.append(part("Windscreen", WEDGE, GLASS, (0, deck + (top - 0.05 - deck) / 2, roof_z1 + L * 0.06),
+                            (W * 0.9, top - 0.05 - deck, L * 0.12)))
+            vis.append(part("RoofRack", BOX, trim, (0, top, -L * 0.12), (W * 0.8, 0.06, L * 0.5)))
+            vis += spare(v, rim, (0, floor + H * 0.5, -L / 2 - 0.14), (90, 0, 0))
+            vis += ends(v, trim, floor + 0.1, floor + 0.1)
     elif k == "pickup":
-        vis.append(part("Chassis", BOX, body, (0, floor + H * 0.3, 0), (W, H * 0.6, L)))
-        vis.append(part("Cab", BOX, body, (0, floor + H * 0.9, L * 0.08), (W * 0.95, H * 0.7, L * 0.3)))
-        vis.append(part("Glass", BOX, "materials/vehicles/glass.json", (0, floor + H * 1.0, L * 0.235), (W * 0.85, H * 0.4, 0.05), (-20, 0, 0)))
-        for side in (-1, 1):
-            vis.append(part("BedWall" + ("L" if side < 0 else "R"), BOX, body, (side * W * 0.47, floor + H * 0.75, -L * 0.28), (0.06, H * 0.3, L * 0.38)))
         col.append(collider("body", (0, floor + H * 0.3, 0), (W, H * 0.6, L)))
         col.append(collider("cab", (0, floor + H * 0.9, L * 0.08), (W * 0.95, H * 0.6, L * 0.3)))
+        deck = floor + H * 0.6
+        vis += hull(v, body, deck, -L / 2, L / 2, 0.05)
+        vis.append(part("Hood", WEDGE, body, (0, deck + 0.05, L * 0.37), (W * 0.9, 0.1, L * 0.26)))
+        cab_z0, cab_z1 = -L * 0.07, L * 0.2
+        cab_top = floor + H * 1.25
+        vis += slab("Cab", body, 0, deck, cab_top, (cab_z0 + cab_z1) / 2, W * 0.95, cab_z1 - cab_z0, 0.06)
+        vis.append(part("Windows", BOX, GLASS, (0, deck + (cab_top - deck) * 0.58, (cab_z0 + cab_z1) / 2),
+                        (W * 0.96, (cab_top - deck) * 0.42, (cab_z1 - cab_z0) * 1.02)))
+        vis.append(part("Glass", WEDGE, GLASS, (0, deck + (cab_top - 0.06 - deck) / 2, cab_z1 + L * 0.05),
+                        (W * 0.88, cab_top - 0.06 - deck, L * 0.1)))
+        for side in (-1, 1):
+            vis.append(part("BedWall" + ("L" if side < 0 else "R"), BOX, body, (side * W * 0.47, deck + H * 0.15, -L * 0.28), (0.06, H * 0.3, L * 0.42)))
+        vis.append(part("Tailgate", BOX, body, (0, deck + H * 0.15, -L * 0.485), (W * 0.94, H * 0.3, 0.05)))
+        vis += bars(trim, deck, cab_top + 0.05, cab_z0 - 0.15, W * 0.9)
+        vis += spare(v, rim, (0, deck + 0.12, -L * 0.32), None)
+        vis += ends(v, trim, floor + 0.1, floor + 0.1)
     elif k in ("truck", "sixwheel"):
-        vis.append(part("Frame", BOX, trim, (0, floor + 0.15, 0), (W * 0.8, 0.3, L)))
-        vis.append(part("Cab", BOX, body, (0, floor + H * 0.55, L * 0.33), (W, H * 0.9, L * 0.3)))
-        vis.append(part("Glass", BOX, "materials/vehicles/glass.json", (0, floor + H * 0.8, L * 0.48), (W * 0.85, H * 0.35, 0.05)))
-        vis.append(part("Cargo", BOX, body, (0, floor + H * 0.5, -L * 0.17), (W, H * 0.7, L * 0.62)))
         col.append(collider("cab", (0, floor + H * 0.55, L * 0.33), (W, H * 0.9, L * 0.3)))
         col.append(collider("cargo", (0, floor + H * 0.5, -L * 0.17), (W, H * 0.7, L * 0.62)))
+        vis.append(part("Frame", BOX, trim, (0, floor + 0.15, 0), (W * 0.8, 0.3, L)))
+        cab_z0, cab_z1 = L * 0.18, L * 0.48
+        deck = floor + H * 0.5
+        vis += hull(v, body, deck, cab_z0, cab_z1, 0.0)
+        vis += slab("Cab", body, 0, deck, floor + H, (cab_z0 + cab_z1) / 2 - 0.03, W * 0.98, cab_z1 - cab_z0 - 0.06, 0.08)
+        vis.append(part("Glass", BOX, GLASS, (0, floor + H * 0.78, L * 0.47), (W * 0.86, H * 0.3, 0.06)))
+        vis.append(part("Windows", BOX, GLASS, (0, floor + H * 0.78, (cab_z0 + cab_z1) / 2 + 0.04), (W * 0.99, H * 0.28, (cab_z1 - cab_z0) * 0.6)))
+        vis.append(part("Grille", BOX, trim, (0, floor + H * 0.3, cab_z1 + 0.01), (W * 0.6, H * 0.25, 0.06)))
+        vis += slab("Cargo", body, 0, floor + H * 0.15, floor + H * 0.85, -L * 0.17, W, L * 0.62, 0.08)
+        vis.append(part("Exhaust", CYL, trim, (W * 0.42, floor + H * 0.9, cab_z0 - 0.08), (0.12, H * 0.8, 0.12)))
+        if k == "sixwheel":
+            vis += spare(v, rim, (0, floor + H * 0.5, -L * 0.48 - 0.12), (90, 0, 0))
+        vis += ends(v, trim, floor + 0.12, floor + 0.12)
     elif k in ("rally", "trophy"):
-        vis.append(part("Shell", BOX, body, (0, floor + H * 0.3, -L * 0.05), (W, H * 0.6, L * 0.9)))
-        vis.append(part("Nose", WEDGE, body, (0, floor + H * 0.3, L * 0.45), (W, H * 0.6, L * 0.12)))
-        vis.append(part("Cabin", BOX, "materials/vehicles/glass.json", (0, floor + H * 0.8, -L * 0.08), (W * 0.8, H * 0.45, L * 0.4)))
-        vis.append(part("Spoiler", BOX, trim, (0, top + 0.05, -L * 0.46), (W * 0.9, 0.05, 0.3)))
-        if k == "trophy":
-            vis.append(part("Cage", BOX, trim, (0, top + 0.15, -L * 0.1), (W * 0.9, 0.07, 0.07)))
         col.append(collider("body", (0, floor + H * 0.35, 0), (W, H * 0.7, L)))
+        deck = floor + H * 0.6
+        vis += hull(v, body, deck, -L * 0.5, L * 0.39, 0.05)
+        vis.append(part("Nose", WEDGE, body, (0, floor + H * 0.3, L * 0.45), (W, H * 0.6, L * 0.12)))
+        vis.append(part("Cabin", BOX, GLASS, (0, deck + H * 0.2, -L * 0.1), (W * 0.8, H * 0.4, L * 0.36)))
+        vis.append(part("Screen", WEDGE, GLASS, (0, deck + H * 0.2, L * 0.13), (W * 0.8, H * 0.4, L * 0.1)))
+        vis.append(part("Roof", BOX, body, (0, top - 0.03, -L * 0.1), (W * 0.78, 0.06, L * 0.34)))
+        vis.append(part("Spoiler", BOX, trim, (0, top + 0.05, -L * 0.46), (W * 0.9, 0.05, 0.3)))
+        vis.append(part("SpoilerPost", BOX, trim, (0, (deck + top) / 2 + 0.03, -L * 0.46), (W * 0.5, top - deck, 0.05)))
+        if k == "trophy":
+            vis += bars(trim, deck, top + 0.15, -L * 0.1, W * 0.9)
+            vis += spare(v, rim, (0, deck + 0.12, -L * 0.36), None)
+        vis += ends(v, trim, floor + 0.08, floor + 0.1)
     elif k == "monster":
-        vis.append(part("Frame", BOX, trim, (0, floor + 0.2, 0), (W * 0.7, 0.4, L * 0.9)))
-        vis.append(part("Shell", BOX, body, (0, floor + 0.4 + H * 0.4, 0), (W * 0.9, H * 0.8, L)))
-        vis.append(part("Glass", BOX, "materials/vehicles/glass.json", (0, floor + 0.4 + H * 0.85, L * 0.1), (W * 0.8, H * 0.35, L * 0.3)))
         col.append(collider("body", (0, floor + 0.4 + H * 0.4, 0), (W * 0.9, H * 0.8, L)))
         col.append(collider("frame", (0, floor + 0.2, 0), (W * 0.7, 0.4, L * 0.9)))
+        vis.append(part("Frame", BOX, trim, (0, floor + 0.2, 0), (W * 0.7, 0.4, L * 0.9)))
+        deck = floor + 0.4 + H * 0.45
+        vis += slab("Shell", body, 0, floor + 0.4, deck, 0, W * 0.9, L, 0.06)
+        vis.append(part("Hood", WEDGE, body, (0, deck + 0.06, L * 0.36), (W * 0.84, 0.12, L * 0.28)))
+        cab_z0, cab_z1 = -L * 0.12, L * 0.2
+        cab_top = floor + 0.4 + H * 0.8
+        vis += slab("Cab", body, 0, deck, cab_top, (cab_z0 + cab_z1) / 2, W * 0.84, cab_z1 - cab_z0, 0.06)
+        vis.append(part("Glass", BOX, GLASS, (0, deck + (cab_top - deck) * 0.55, (cab_z0 + cab_z1) / 2 + 0.02),
+                        (W * 0.85, (cab_top - deck) * 0.45, (cab_z1 - cab_z0) * 1.04)))
+        vis += bars(trim, deck, cab_top + 0.1, cab_z0 - 0.2, W * 0.8)
+        vis.append(part("LightBar", BOX, LAMP, (0, cab_top + 0.05, cab_z1 - 0.1), (W * 0.6, 0.1, 0.12)))
+        vis += ends(v, trim, floor + 0.3, floor + 0.3)
     elif k == "buggy":
-        vis.append(part("Tub", BOX, body, (0, floor + 0.25, 0), (W * 0.7, 0.5, L * 0.8)))
-        vis.append(part("Nose", WEDGE, body, (0, floor + 0.25, L * 0.42), (W * 0.7, 0.5, L * 0.16)))
-        for z in (0.15, -0.25):
-            vis.append(part("Hoop%d" % int(abs(z) * 100), BOX, trim, (0, floor + H, L * z), (W * 0.75, 0.07, 0.07)))
-        vis.append(part("Roof", BOX, trim, (0, floor + H + 0.03, -L * 0.05), (W * 0.6, 0.04, L * 0.45)))
         col.append(collider("body", (0, floor + 0.35, 0), (W * 0.7, 0.7, L * 0.9)))
         col.append(collider("cage", (0, floor + H * 0.75, -L * 0.05), (W * 0.7, H * 0.5, L * 0.45)))
+        vis.append(part("Tub", BOX, body, (0, floor + 0.25, 0), (W * 0.7, 0.5, L * 0.8)))
+        vis.append(part("TubTop", BOX, body, (0, floor + 0.53, -L * 0.05), (W * 0.62, 0.06, L * 0.6)))
+        vis.append(part("Nose", WEDGE, body, (0, floor + 0.25, L * 0.42), (W * 0.7, 0.5, L * 0.16)))
+        vis.append(part("Seats", BOX, trim, (0, floor + 0.75, -L * 0.17), (W * 0.55, 0.45, 0.12)))
+        for z in (0.15, -0.25):
+            vis += [dict(b, name=b["name"] + "%d" % int(abs(z) * 100)) for b in bars(trim, floor + 0.5, floor + H, L * z, W * 0.75)]
+        for s, sx in (("L", -1), ("R", 1)):
+            vis.append(part("Rail" + s, BOX, trim, (sx * W * 0.34, floor + H, -L * 0.05), (0.07, 0.07, L * 0.45)))
+        vis.append(part("Roof", BOX, body, (0, floor + H + 0.04, -L * 0.05), (W * 0.6, 0.04, L * 0.45)))
+        vis += spare(v, rim, (0, floor + 0.75, -L * 0.42), (70, 0, 0))
+        vis += ends(v, trim, floor + 0.3, floor + 0.2, L * 0.46, -L * 0.4)
     else:
         raise SystemExit("%s: unknown kind %r" % (v["name"], k))
     return vis, col, floor, top
@@ -152,7 +289,7 @@ def build(index, v):
     body_mat = "materials/vehicles/%s_body.json" % tag
     rim_mat = "materials/vehicles/%s_rim.json" % tag
     trim = "materials/vehicles/chassis.json"
-    vis, cols, floor, top = silhouette(v, body_mat, trim)
+    vis, cols, floor, top = silhouette(v, body_mat, trim, rim_mat)
     L, W, r = v["L"], v["W"], v["r"]
     wheels = wheel_layout(v)
     n = len(wheels)
@@ -189,7 +326,9 @@ def build(index, v):
                             "sidewaysFriction": {"stiffness": v["grip"]},
                             "visual": "/Wheels/%s/%s" % (name, pose)}],
             "children": [{"name": pose, "position": r3((0, -(travel - rest), 0)), "scale": r3((r, r, r)), "children": [
-                part("Tyre", CYL, "materials/vehicles/tyre.json", (0, 0, 0), (2, v["tyreW"] / r, 2), (0, 0, 90)),
+                part("Tyre", TYRE_MESH, TYRE, (0, 0, 0), (2, v["tyreW"] / r, 2), (0, 0, 90)),
+                # The lugs: a nine-sided band a little larger than the tyre, its corners proud.
+                part("Tread", TREAD, TYRE, (0, 0, 0), (2, v["tyreW"] / r * 0.84, 2), (0, 0, 90)),
                 part("Rim", CYL, rim_mat, (x / abs(x) * 0.02, 0, 0), (1.3, v["tyreW"] / r * 1.04, 1.3), (0, 0, 90)),
                 {"name": "Hub", "position": r3((-x / abs(x) * v["tyreW"] / r * 0.5, 0, 0))}]}]})
         records.append({"wc": "/Wheels/%s:Wheel" % name, "steer": steer, "power": power})
@@ -227,6 +366,11 @@ def build(index, v):
                          "spotAngle": 55, "shadows": False}],
          "children": [part("Lens", BOX, "materials/vehicles/headlight.json", (0, 0, -0.02), (0.22, 0.14, 0.05))]}
         for s, sx in (("L", -1), ("R", 1))]}
+    # Tail lamps glow with the headlights: they sit on the same switched node.
+    tails = {p["name"]: p["position"] for p in vis if p["name"].startswith("Tail")}
+    headlights["children"] += [part("Glow" + s, BOX, "materials/vehicles/taillight_glow.json",
+                                    (tails["Tail" + s][0], tails["Tail" + s][1], tails["Tail" + s][2] - 0.03), (0.12, 0.14, 0.03))
+                               for s, sx in (("L", -1), ("R", 1))]
     sound, drive_sounds = sound_nodes(index, v, floor, L)
     controller = {"type": "CarController", "Headlights": "/Headlights", "vehicleIsActive": True,
                   "wheels": records, "maxSteeringAngle": 35, "minSteeringAngle": 20,
@@ -247,8 +391,9 @@ def build(index, v):
                              {"name": "Wheels", "children": wheel_nodes},
                              {"name": "RunningGear", "children": running},
                              headlights, sound, drive_sounds]}
-    materials = {body_mat: {"color": v["paint"], "floats": {"_Reflectivity": 0.25}},
-                 rim_mat: {"color": v["rim"], "floats": {"_Reflectivity": 0.4}}}
+    # Paint with a tight, bright highlight; rims a broader metallic one.
+    materials = {body_mat: {"color": v["paint"], "floats": {"_Glossiness": 0.85, "_Reflectivity": 0.25}},
+                 rim_mat: {"color": v["rim"], "floats": {"_Glossiness": 0.7, "_Reflectivity": 0.4}}}
     return tag, template, materials
 
 
@@ -406,16 +551,25 @@ def sound_nodes(index, v, floor, L):
 
 
 SHARED_MATERIALS = {
-    "materials/vehicles/tyre.json": {"color": "#1b1b1b"},
-    "materials/vehicles/chassis.json": {"color": "#3a3c3f"},
-    "materials/vehicles/glass.json": {"color": [0.15, 0.2, 0.25, 1], "floats": {"_Reflectivity": 0.6}},
-    "materials/vehicles/headlight.json": {"color": "#fffbe8"},
+    "materials/vehicles/tyre.json": {"color": "#1b1b1b", "floats": {"_Glossiness": 0.05}},
+    "materials/vehicles/chassis.json": {"color": "#3a3c3f", "floats": {"_Glossiness": 0.35}},
+    "materials/vehicles/glass.json": {"color": [0.1, 0.14, 0.18, 1], "floats": {"_Glossiness": 1.0, "_Reflectivity": 0.6}},
+    # The lit lamps are unlit colours, so they read as glowing at night.
+    "materials/vehicles/headlight.json": {"shader": "unlit", "color": "#fffbe8"},
+    "materials/vehicles/taillight_glow.json": {"shader": "unlit", "color": "#ff2a1a"},
+    "materials/vehicles/lamp.json": {"color": "#d8dde0", "floats": {"_Glossiness": 0.95, "_Reflectivity": 0.5}},
+    "materials/vehicles/taillight.json": {"color": "#8a1410", "floats": {"_Glossiness": 0.9}},
+}
+SHARED_MESHES = {
+    "meshes/vehicles/tyre.json": {"shape": "cylinder", "radius": 0.5, "height": 1, "segments": 24},
+    # Circumradius 0.515: the flats (0.515 cos 20 deg = 0.484) fall inside the tyre, the corners stand 3 % proud.
+    "meshes/vehicles/tread.json": {"shape": "cylinder", "radius": 0.515, "height": 1, "segments": 9},
 }
 
 
 def outputs():
     files = {}
-    for rel, m in SHARED_MATERIALS.items():
+    for rel, m in list(SHARED_MATERIALS.items()) + list(SHARED_MESHES.items()):
         files[rel] = m
     if len({row[1] for row in RECIPES}) != len(RECIPES):
         raise SystemExit("two vehicles share a price")

@@ -323,6 +323,22 @@ def polish_floor(showroom):
             c["components"][0]["material"] = polished[c["name"]]
 
 
+def showroom_lights():
+    """Studio lights round the turntable: a warm key from the front, a cool fill from the
+    side and two rim lights behind and above, so dark paint keeps its outline against the
+    dark room."""
+    def lamp(name, pos, colour, intensity, rng):
+        return {"name": name, "position": pos,
+                "components": [{"type": "Light", "kind": "point", "color": colour, "intensity": intensity,
+                                "range": rng, "shadows": False}]}
+    return {"name": "StudioLights", "children": [
+        lamp("Key", [-2.5, 3.2, -4.0], [1, 0.95, 0.88, 1], 1.1, 11),
+        lamp("Fill", [4.2, 1.6, -1.0], [0.75, 0.85, 1, 1], 0.7, 9),
+        lamp("RimL", [-3.2, 2.6, 3.6], [0.8, 0.9, 1, 1], 1.6, 9),
+        lamp("RimR", [3.2, 2.6, 3.6], [0.8, 0.9, 1, 1], 1.6, 9),
+    ]}
+
+
 def spinning_coin():
     """A coin turning above the turntable; the disc stands up inside its spinning parent."""
     return {"name": "Coin", "position": [1.6, 2.6, 2.4], "components": [{"type": "SimpleRotater", "YSpeed": 2}], "children": [
@@ -532,7 +548,7 @@ def scene(levels, vehicle_list):
         ]},
     ])
     polish_floor(showroom)
-    showroom["children"] += [mirror_probe(), spinning_coin()]
+    showroom["children"] += [mirror_probe(), spinning_coin(), showroom_lights()]
     return {
         "name": "MainMenu",
         "nodes": [

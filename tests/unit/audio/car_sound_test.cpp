@@ -65,7 +65,7 @@ public:
                          float height = 1.2f)
         : content_(std::map<std::string, std::string>{{"scenes/build.json", R"({"scenes": ["scenes/c.json"]})"}}) {
         const fs::path src = RB_CONTENT;
-        for (const char* d : {"templates/vehicles", "materials/vehicles", "templates/audio", "audio"}) {
+        for (const char* d : {"templates/vehicles", "materials/vehicles", "meshes/vehicles", "templates/audio", "audio"}) {
             fs::create_directories(fs::path(content_.path()) / d);
             fs::copy(src / d, fs::path(content_.path()) / d, fs::copy_options::recursive);
         }

@@ -29,7 +29,7 @@ struct Figures {
 Figures tryVehicle(int index, float slopeDeg, bool drive) {
     rbtest::ContentDir content{{{"scenes/build.json", R"({"scenes": ["scenes/f.json"]})"}}};
     const fs::path src = RB_CONTENT_DIR;
-    for (const char* d : {"templates/vehicles", "materials/vehicles", "templates/audio", "audio"}) {
+    for (const char* d : {"templates/vehicles", "materials/vehicles", "meshes/vehicles", "templates/audio", "audio"}) {
         fs::create_directories(fs::path(content.path()) / d);
         fs::copy(src / d, fs::path(content.path()) / d, fs::copy_options::recursive);
     }

@@ -34,7 +34,7 @@ struct Road {
 Road drive(int vehicle, const Tune& tune, bool turn) {
     rbtest::ContentDir content{{{"scenes/build.json", R"({"scenes": ["scenes/f.json"]})"}}};
     const fs::path src = RB_CONTENT_DIR;
-    for (const char* d : {"templates/vehicles", "materials/vehicles", "templates/audio", "audio"}) {
+    for (const char* d : {"templates/vehicles", "materials/vehicles", "meshes/vehicles", "templates/audio", "audio"}) {
         fs::create_directories(fs::path(content.path()) / d);
         fs::copy(src / d, fs::path(content.path()) / d, fs::copy_options::recursive);
     }
