@@ -174,6 +174,7 @@ void MainMenu::BUY() {
     const bool owned = SaveData::VEHICLE() == 1;
     setActive(vehicle_lock_Panel, !owned);
     setActive(vehicle_unlock_Panel, owned);
+    if (committed && owned && purchaseSound) purchaseSound->Play();
 }
 
 // ---- navigation ----
@@ -488,6 +489,7 @@ void MainMenu::describe(rb::TypeBuilder<MainMenu>& t) {
     t.field("vehicle_lock_Panel", &MainMenu::vehicle_lock_Panel);
     t.field("vehicle_unlock_Panel", &MainMenu::vehicle_unlock_Panel);
     t.field("NotEnoughCoinsPanel", &MainMenu::NotEnoughCoinsPanel);
+    t.field("purchaseSound", &MainMenu::purchaseSound);
     t.field("_loading_bar", &MainMenu::_loading_bar);
     t.field("_loading_percentage", &MainMenu::_loading_percentage);
     t.field("menu_panel", &MainMenu::menu_panel);

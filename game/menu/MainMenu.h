@@ -23,6 +23,7 @@ public:
     rb::Node* vehicle_lock_Panel = nullptr;    ///< price label: first child of its first child
     rb::Node* vehicle_unlock_Panel = nullptr;
     rb::Node* NotEnoughCoinsPanel = nullptr;
+    rb::AudioSource* purchaseSound = nullptr;  ///< played when a purchase is committed
 
     // Loading screen.
     rb::Image* _loading_bar = nullptr;         ///< fill amount 0..1

@@ -491,6 +491,7 @@ def scene(levels, vehicle_list):
         "vehicle_lock_Panel": G + "BaseView/vehicle_lock_Panel",
         "vehicle_unlock_Panel": G + "BaseView/vehicle_unlock_Panel",
         "NotEnoughCoinsPanel": C + "NotEnoughCoinsPanel",
+        "purchaseSound": "/UISounds/Purchase:AudioSource",
         "_loading_bar": C + "loading_panel/BarBack/Bar:Image",
         "_loading_percentage": C + "loading_panel/Percentage:Text",
         "menu_panel": C + "menu_panel",

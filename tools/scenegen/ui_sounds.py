@@ -8,7 +8,7 @@ mixer's "sounds" and "musics" groups, so the settings toggles govern it.
 MIXER = "audio/mixer.json"
 ROOT = "/UISounds"
 CLIPS = {"Click": "audio/click.wav", "PanelOpen": "audio/panel_open.wav",
-         "PanelClose": "audio/panel_close.wav", "Denied": "audio/denied.wav"}
+         "PanelClose": "audio/panel_close.wav", "Denied": "audio/denied.wav", "Purchase": "audio/purchase.wav"}
 
 
 def _source(name, clip, volume=0.8):

@@ -88,3 +88,19 @@ TEST(UiSounds, GarageExhibitIsSilentAndTheCoinPopupBuzzes) {
     EXPECT_TRUE(m.playing("/UISounds/Denied"));
     EXPECT_GT(audiotest::rms(m.listen(0.3)), 0.01);
 }
+
+// A purchase that went through rings; one the balance refuses only buzzes.
+TEST(UiSounds, APurchaseRingsOnlyWhenItWentThrough) {
+    Menu m;
+    ASSERT_TRUE(m.h().start(1));
+    m.h().frame(5);
+    ASSERT_TRUE(m.h().press("/Canvas/menu_panel/PlayButton"));
+    ASSERT_TRUE(m.h().press("/Canvas/garage_panel/BaseView/NextButton"));
+    ASSERT_TRUE(m.h().press("/Canvas/garage_panel/BaseView/vehicle_lock_Panel/BuyButton"));
+    EXPECT_FALSE(m.playing("/UISounds/Purchase")) << "too few coins";
+    ASSERT_TRUE(m.h().press("/Canvas/NotEnoughCoinsPanel/Box/OkButton"));
+    rb::store().setInt("cash", 100000);
+    ASSERT_TRUE(m.h().press("/Canvas/garage_panel/BaseView/vehicle_lock_Panel/BuyButton"));
+    EXPECT_TRUE(m.h().active("/Canvas/garage_panel/BaseView/vehicle_unlock_Panel"));
+    EXPECT_TRUE(m.playing("/UISounds/Purchase"));
+}
