@@ -388,10 +388,11 @@ TEST_F(Garage, SavedTuningOutlivesTheVehicleDefaultsRestoreItAndVehiclesKeepThei
     EXPECT_FLOAT_EQ(t->springStrength, 1);
     expectApplied(*t, "saved");
 
+    const std::string firstKey = t->MDefault.KEY;  // vehicle 0 goes when the next one shows
     ASSERT_TRUE(h.press(kNext));  // vehicle 1: its own keys, still the defaults
     h.frame();
     MechanicTuning* other = shownTuning();
-    EXPECT_NE(other->MDefault.KEY, t->MDefault.KEY);
+    EXPECT_NE(other->MDefault.KEY, firstKey);
     EXPECT_FLOAT_EQ(other->wheelRadius, other->MDefault.wheelRadius);
     expectApplied(*other, "vehicle 1");
 
