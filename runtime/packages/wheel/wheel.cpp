@@ -2,6 +2,7 @@
 // velocity constraints. See platform/wheel_physics.h for the conventions.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "platform/wheel_physics.h"
@@ -80,12 +81,14 @@ struct SphereSweep {
 
     void setup() { btPlaneSpace1(d, e1, e2); }
 
-    void consider(float t, const btVector3& n) {
+    bool consider(float t, const btVector3& n) {
         if (t >= 0 && t <= tMax && t < bestT && -n.dot(d) >= minUp) {
             bestT = t;
             bestN = n;
             hit = true;
+            return true;
         }
+        return false;
     }
     void edge(const btVector3& p0, const btVector3& p1) {
         btVector3 e = p1 - p0, m = o - p0;
@@ -111,22 +114,33 @@ struct SphereSweep {
         btVector3 n = (o + d * t) - v;
         if (n.length2() > 1e-12f) consider(t, n.normalized());
     }
-    // The face alone, for a grid that tests each edge and corner once on its own.
-    void face(const btVector3& a, const btVector3& b, const btVector3& c) {
+    // The face alone, for a grid that tests each edge and corner once on its own. When the
+    // face is the new best touch, the result has a bit for each of its edges ab, bc, ca
+    // that the touch point lies clear of (kClear2 squared): the sphere meets that edge, and
+    // a corner between two such edges, later than the face by more than rounding, so they
+    // need no test of their own. 8 alone: taken, with no edge clear.
+    static constexpr float kClear2 = 2.5e-5f;  // (5 mm)^2
+    unsigned face(const btVector3& a, const btVector3& b, const btVector3& c) {
         btVector3 n = (b - a).cross(c - a);
         float len = n.length();
-        if (len < 1e-12f) return;
+        if (len < 1e-12f) return 0;
         n /= len;
         if (n.dot(d) > 0) n = -n;
         float dn = n.dot(d);
         float dist = n.dot(o - a);
-        if (!(dn < -1e-9f && dist >= r)) return;
+        if (!(dn < -1e-9f && dist >= r)) return 0;
         float t = (r - dist) / dn;
-        if (t >= bestT || t > tMax) return;
+        if (t >= bestT || t > tMax) return 0;
         btVector3 p = o + d * t - n * r;
-        if ((b - a).cross(p - a).dot(n) >= 0 && (c - b).cross(p - b).dot(n) >= 0 &&
-            (a - c).cross(p - c).dot(n) >= 0)
-            consider(t, n);
+        const btVector3 ab = b - a, bc = c - b, ca = a - c;
+        const float sab = ab.cross(p - a).dot(n);
+        if (!(sab >= 0)) return 0;
+        const float sbc = bc.cross(p - b).dot(n);
+        if (!(sbc >= 0)) return 0;
+        const float sca = ca.cross(p - c).dot(n);
+        if (!(sca >= 0) || !consider(t, n)) return 0;
+        return 8u | unsigned(sab * sab >= kClear2 * ab.length2()) | unsigned(sbc * sbc >= kClear2 * bc.length2()) << 1 |
+               unsigned(sca * sca >= kClear2 * ca.length2()) << 2;
     }
     void triangle(const btVector3& a, const btVector3& b, const btVector3& c) {
         // The heightfield hands over whole cells: drop triangles wholly outside the swept
@@ -168,9 +182,16 @@ struct SphereSweep {
     }
 };
 
-// The heightfield's cells under the sweep, read straight from its grid: every face, then
-// every edge and corner once (neighbouring triangles share them). Each feature whose
-// points all lie beyond one side of the swept capsule's box is skipped, which is exact.
+// The heightfield's cells under the sweep, read straight from its grid. Each cell gets a
+// lower bound on when the sphere can first touch it: the nearest its points come along the
+// sweep, less the half chord of the sphere at the nearest their bounding box (across the
+// sweep) comes to the axis; a cell whose box stays a radius clear of the axis cannot be
+// touched at all. Cells go in order of that bound and the walk stops at the first that
+// cannot beat the best touch so far. In each cell the two faces first, then its edges and
+// corners, each tested once over the whole grid and only when its own bound (the same
+// kind) can still beat the best; a face that became the best touch settles its edges and
+// corners. Bounds are padded so that only features that miss by more than rounding are
+// skipped: the result is the one every feature tested would give.
 // False when the window is too large for the fixed buffers or the grid is not y-up: the
 // caller then goes through the generic triangle walk.
 constexpr int kGridMax = 16;  // grid points a side
@@ -186,53 +207,117 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     const int nx = x1 - x0 + 2, nj = j1 - j0 + 2;
     if (nx > kGridMax || nj > kGridMax) return false;
 
-    btVector3 v[kGridMax * kGridMax];
-    float along[kGridMax * kGridMax];
-    unsigned char code[kGridMax * kGridMax];
-    const float r = sw.r, hiD = std::min(sw.tMax, sw.bestT) + r;
-    for (int j = 0; j < nj; ++j)
+    // Each point, and where it lies along the sweep (A) and across it (B, C).
+    constexpr int kPoints = kGridMax * kGridMax;
+    btVector3 v[kPoints];
+    float A[kPoints], B[kPoints], C[kPoints];
+    for (int j = 0; j < nj; ++j) {
+        btVector3* row = v + j * nx;
+        hf.gridRow(x0, nx, j0 + j, row);
         for (int x = 0; x < nx; ++x) {
+            const btVector3 m = row[x] - sw.o;
             const int k = j * nx + x;
-            hf.gridPoint(x0 + x, j0 + j, v[k]);
-            const btVector3 m = v[k] - sw.o;
-            const float a = sw.d.dot(m), b = sw.e1.dot(m), c = sw.e2.dot(m);
-            along[k] = a;
-            code[k] = static_cast<unsigned char>((a < -r) | (a > hiD) << 1 | (b < -r) << 2 | (b > r) << 3 |
-                                                 (c < -r) << 4 | (c > r) << 5);
+            A[k] = sw.d.dot(m);
+            B[k] = sw.e1.dot(m);
+            C[k] = sw.e2.dot(m);
         }
-    auto tri = [&](int a, int b, int c) {
-        if (!(code[a] & code[b] & code[c])) sw.face(v[a], v[b], v[c]);
+    }
+    const float r = sw.r, r2 = r * r;
+    // Rounding pads: lengths, squared lengths across the sweep, and the chord term.
+    const float pad = 1e-3f * r, reach2 = r2 * (1 + 1e-5f), chordPad = r2 * 1e-5f;
+    // Earliest touch possible of the points ks (their hull), or +inf when out of reach.
+    auto bound = [&](const int* ks, int n) {
+        float amin = A[ks[0]], amax = amin, bl = B[ks[0]], bh = bl, cl = C[ks[0]], ch = cl;
+        for (int i = 1; i < n; ++i) {
+            const int k = ks[i];
+            amin = std::min(amin, A[k]), amax = std::max(amax, A[k]);
+            bl = std::min(bl, B[k]), bh = std::max(bh, B[k]);
+            cl = std::min(cl, C[k]), ch = std::max(ch, C[k]);
+        }
+        const float db = bl > 0 ? bl : (bh < 0 ? -bh : 0.0f), dc = cl > 0 ? cl : (ch < 0 ? -ch : 0.0f);
+        const float rho2 = db * db + dc * dc;
+        if (rho2 > reach2 || amax < -r - pad) return std::numeric_limits<float>::infinity();
+        return amin - std::sqrt(std::max(0.0f, r2 - rho2) + chordPad);
     };
-    for (int j = 0; j < nj - 1; ++j)
-        for (int x = 0; x < nx - 1; ++x) {
-            const int k00 = j * nx + x, k10 = k00 + 1, k01 = k00 + nx, k11 = k01 + 1;
-            if (hf.splitsMainDiagonal(x0 + x, j0 + j)) {
-                tri(k00, k01, k11);
-                tri(k00, k11, k10);
-            } else {
-                tri(k00, k01, k10);
-                tri(k10, k01, k11);
-            }
+
+    struct Cell {
+        float lb;
+        int k;  // its lowest-numbered point
+    };
+    Cell cells[(kGridMax - 1) * (kGridMax - 1)];
+    int count = 0;
+    const float reach = std::min(sw.tMax, sw.bestT) + pad;
+    for (int j = 0; j + 1 < nj; ++j)
+        for (int x = 0; x + 1 < nx; ++x) {
+            const int k = j * nx + x;
+            const int ks[4] = {k, k + 1, k + nx, k + nx + 1};
+            const float lb = bound(ks, 4);
+            if (!(lb <= reach)) continue;
+            int i = count++;
+            for (; i > 0 && cells[i - 1].lb > lb; --i) cells[i] = cells[i - 1];
+            cells[i] = {lb, k};
         }
-    // A face found above bounds how far along the sweep an edge or corner can still count.
-    auto edge = [&](int a, int b) {
-        if (code[a] & code[b]) return;
-        if (std::min(along[a], along[b]) > sw.bestT + r) return;
+
+    // Per point: bit 1 its edge to +x, 2 to +j, 4 its cell's diagonal, 8 the corner itself;
+    // set once tested or settled.
+    unsigned char seen[kPoints];
+    std::fill(seen, seen + nx * nj, static_cast<unsigned char>(0));
+    auto edge = [&](int owner, unsigned bit, int a, int b) {
+        if (seen[owner] & bit) return;
+        seen[owner] |= bit;
+        const int ks[2] = {a, b};
+        if (bound(ks, 2) > sw.bestT + pad) return;
         sw.edge(v[a], v[b]);
     };
-    for (int j = 0; j < nj; ++j)
-        for (int x = 0; x < nx; ++x) {
-            const int k = j * nx + x;
-            if (x + 1 < nx) edge(k, k + 1);
-            if (j + 1 < nj) edge(k, k + nx);
-            if (x + 1 < nx && j + 1 < nj) {
-                if (hf.splitsMainDiagonal(x0 + x, j0 + j))
-                    edge(k, k + nx + 1);
-                else
-                    edge(k + 1, k + nx);
-            }
-            if (!code[k] && along[k] <= sw.bestT + r) sw.corner(v[k]);
+    auto corner = [&](int k) {
+        if (seen[k] & 8) return;
+        seen[k] |= 8;
+        if (B[k] * B[k] + C[k] * C[k] > reach2 || A[k] - r > sw.bestT + pad) return;
+        sw.corner(v[k]);
+    };
+    // A face that became the best touch: its clear edges and the corners between two of them.
+    // Edges are (point, bit) pairs, corners points, both in the face's a, b, c order.
+    using EdgeRef = const int*;
+    auto settle = [&](unsigned clear, const EdgeRef (&e)[3], const int (&p)[3]) {
+        if (!clear) return;
+        for (int i = 0; i < 3; ++i)
+            if (clear & (1u << i)) seen[e[i][0]] |= static_cast<unsigned char>(e[i][1]);
+        // Corner a sits between edges ca and ab, b between ab and bc, c between bc and ca.
+        if ((clear & 5u) == 5u) seen[p[0]] |= 8;
+        if ((clear & 3u) == 3u) seen[p[1]] |= 8;
+        if ((clear & 6u) == 6u) seen[p[2]] |= 8;
+    };
+    // Faces of every cell first, then edges and corners: a touch on a grid line that a face
+    // and an edge both report at the same time keeps the face's normal.
+    for (int i = 0; i < count; ++i) {
+        if (cells[i].lb > sw.bestT + pad) break;  // nothing further on can beat the best
+        const int k00 = cells[i].k, k10 = k00 + 1, k01 = k00 + nx, k11 = k01 + 1;
+        // Edges as (owning point, bit): bottom and top (+x), left and right (+j), diagonal.
+        const int bottom[2] = {k00, 1}, top[2] = {k01, 1}, left[2] = {k00, 2}, right[2] = {k10, 2}, diag[2] = {k00, 4};
+        if (hf.splitsMainDiagonal(x0 + k00 % nx, j0 + k00 / nx)) {
+            settle(sw.face(v[k00], v[k01], v[k11]), {left, top, diag}, {k00, k01, k11});
+            settle(sw.face(v[k00], v[k11], v[k10]), {diag, right, bottom}, {k00, k11, k10});
+        } else {
+            settle(sw.face(v[k00], v[k01], v[k10]), {left, diag, bottom}, {k00, k01, k10});
+            settle(sw.face(v[k10], v[k01], v[k11]), {diag, top, right}, {k10, k01, k11});
         }
+    }
+    for (int i = 0; i < count; ++i) {
+        if (cells[i].lb > sw.bestT + pad) break;
+        const int k00 = cells[i].k, k10 = k00 + 1, k01 = k00 + nx, k11 = k01 + 1;
+        edge(k00, 1, k00, k10);
+        edge(k01, 1, k01, k11);
+        edge(k00, 2, k00, k01);
+        edge(k10, 2, k10, k11);
+        if (hf.splitsMainDiagonal(x0 + k00 % nx, j0 + k00 / nx))
+            edge(k00, 4, k00, k11);
+        else
+            edge(k00, 4, k10, k01);
+        corner(k00);
+        corner(k10);
+        corner(k01);
+        corner(k11);
+    }
     return true;
 }
 
