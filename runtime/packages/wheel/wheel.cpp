@@ -225,21 +225,21 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     const float r = sw.r, r2 = r * r;
     // Rounding pads: lengths, squared lengths across the sweep, and the chord term.
     const float pad = 1e-3f * r, reach2 = r2 * (1 + 1e-5f), chordPad = r2 * 1e-5f;
-    // Earliest touch possible of the points ks (their hull), or +inf when out of reach.
-    auto bound = [&](const int* ks, int n) {
-        float amin = A[ks[0]], amax = amin, bl = B[ks[0]], bh = bl, cl = C[ks[0]], ch = cl;
-        for (int i = 1; i < n; ++i) {
-            const int k = ks[i];
-            amin = std::min(amin, A[k]), amax = std::max(amax, A[k]);
-            bl = std::min(bl, B[k]), bh = std::max(bh, B[k]);
-            cl = std::min(cl, C[k]), ch = std::max(ch, C[k]);
-        }
-        const float db = bl > 0 ? bl : (bh < 0 ? -bh : 0.0f), dc = cl > 0 ? cl : (ch < 0 ? -ch : 0.0f);
+    // Earliest touch possible of the hull of some points, from the extent of their A, B
+    // and C; +inf when out of reach. B's extent [bl, bh] is at least max(bl, -bh, 0) from 0.
+    const float inf = std::numeric_limits<float>::infinity();
+    auto bound = [&](float amin, float amax, float bl, float bh, float cl, float ch) __attribute__((always_inline)) {
+        const float db = std::max(std::max(bl, -bh), 0.0f), dc = std::max(std::max(cl, -ch), 0.0f);
         const float rho2 = db * db + dc * dc;
-        if (rho2 > reach2 || amax < -r - pad) return std::numeric_limits<float>::infinity();
+        if (rho2 > reach2 || amax < -r - pad) return inf;
         return amin - std::sqrt(std::max(0.0f, r2 - rho2) + chordPad);
     };
+    auto bound2 = [&](int a, int b) {
+        return bound(std::min(A[a], A[b]), std::max(A[a], A[b]), std::min(B[a], B[b]), std::max(B[a], B[b]),
+                     std::min(C[a], C[b]), std::max(C[a], C[b]));
+    };
 
+    // The cells within reach, in order of their bound.
     struct Cell {
         float lb;
         int k;  // its lowest-numbered point
@@ -249,9 +249,13 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     const float reach = std::min(sw.tMax, sw.bestT) + pad;
     for (int j = 0; j + 1 < nj; ++j)
         for (int x = 0; x + 1 < nx; ++x) {
-            const int k = j * nx + x;
-            const int ks[4] = {k, k + 1, k + nx, k + nx + 1};
-            const float lb = bound(ks, 4);
+            const int k = j * nx + x, k1 = k + 1, k2 = k + nx, k3 = k2 + 1;
+            const float lb = bound(std::min(std::min(A[k], A[k1]), std::min(A[k2], A[k3])),
+                                   std::max(std::max(A[k], A[k1]), std::max(A[k2], A[k3])),
+                                   std::min(std::min(B[k], B[k1]), std::min(B[k2], B[k3])),
+                                   std::max(std::max(B[k], B[k1]), std::max(B[k2], B[k3])),
+                                   std::min(std::min(C[k], C[k1]), std::min(C[k2], C[k3])),
+                                   std::max(std::max(C[k], C[k1]), std::max(C[k2], C[k3])));
             if (!(lb <= reach)) continue;
             int i = count++;
             for (; i > 0 && cells[i - 1].lb > lb; --i) cells[i] = cells[i - 1];
@@ -262,14 +266,13 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     // set once tested or settled.
     unsigned char seen[kPoints];
     std::fill(seen, seen + nx * nj, static_cast<unsigned char>(0));
-    auto edge = [&](int owner, unsigned bit, int a, int b) {
+    auto edge = [&](int owner, unsigned bit, int a, int b) __attribute__((always_inline)) {
         if (seen[owner] & bit) return;
         seen[owner] |= bit;
-        const int ks[2] = {a, b};
-        if (bound(ks, 2) > sw.bestT + pad) return;
+        if (bound2(a, b) > sw.bestT + pad) return;
         sw.edge(v[a], v[b]);
     };
-    auto corner = [&](int k) {
+    auto corner = [&](int k) __attribute__((always_inline)) {
         if (seen[k] & 8) return;
         seen[k] |= 8;
         if (B[k] * B[k] + C[k] * C[k] > reach2 || A[k] - r > sw.bestT + pad) return;
