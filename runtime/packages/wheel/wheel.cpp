@@ -327,7 +327,7 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     // set once tested or settled.
     unsigned char seen[kGridMax * kRow];
     std::fill(seen, seen + nj * kRow, static_cast<unsigned char>(0));
-    auto edge = [&](int owner, unsigned bit, int a, int b) {
+    auto edge = [&](int owner, unsigned bit, int a, int b) __attribute__((always_inline)) {
         if (seen[owner] & bit) return;
         seen[owner] |= bit;
         if (bound(std::min(A[a], A[b]), std::max(A[a], A[b]), std::min(B[a], B[b]), std::max(B[a], B[b]),
