@@ -832,12 +832,13 @@ void Wheel::stepPrepare(float dt) {
     cast.length = settings_.springMaxLength + settings_.radius;
     cast.radius = settings_.radius;
     cast.ignore = body_;
-    cast.minNormalUp = std::cos(settings_.maxSlopeAngle * kDeg2Rad);
+    const float minUp = std::cos(settings_.maxSlopeAngle * kDeg2Rad);
+    cast.minNormalUp = minUp;
     const GroundQuery& g = ground_ ? *ground_ : worldGround();
     bool hit = g.cast(cast, contact_);
     if (hit && !(std::isfinite(contact_.distance) && finite(contact_.normal) && finite(contact_.point)))
         hit = rejectNonFinite("ground contact");
-    if (hit && dot(contact_.normal, up_) < std::cos(settings_.maxSlopeAngle * kDeg2Rad)) hit = false;
+    if (hit && dot(contact_.normal, up_) < minUp) hit = false;
 
     jx_ = jy_ = jn_ = 0;
     jxMax_ = jyMax_ = 0;
