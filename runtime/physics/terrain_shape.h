@@ -15,12 +15,25 @@ public:
     bool splitsMainDiagonal(int x, int j) const {
         return m_flipQuadEdges || (m_useDiamondSubdivision && !((j + x) & 1)) || (m_useZigzagSubdivision && !(j & 1));
     }
-    // The grid point as getVertex places it, without its virtual height fetch.
-    void gridPoint(int x, int j, btVector3& v) const {
-        if (m_heightDataType != PHY_FLOAT || m_upAxis != 1) return getVertex(x, j, v);
-        const btScalar h = m_heightfieldDataFloat[j * m_heightStickWidth + x];
-        v.setValue((-m_width / btScalar(2.0)) + x, h - m_localOrigin.getY(), (-m_length / btScalar(2.0)) + j);
-        v *= m_localScaling;
+    // A float grid with y up, as getVertex places its points: point (x, j) is at
+    // ((left + x) * scale.x, (heights[j * stride + x] - originY) * scale.y, (front + j) * scale.z).
+    // heights is null for other data types or up axes.
+    struct FloatGrid {
+        const float* heights = nullptr;
+        int stride = 0;
+        btScalar left = 0, front = 0, originY = 0;
+        btVector3 scale{1, 1, 1};
+    };
+    FloatGrid floatGrid() const {
+        FloatGrid g;
+        if (m_heightDataType != PHY_FLOAT || m_upAxis != 1) return g;
+        g.heights = m_heightfieldDataFloat;
+        g.stride = m_heightStickWidth;
+        g.left = -m_width / btScalar(2.0);
+        g.front = -m_length / btScalar(2.0);
+        g.originY = m_localOrigin.getY();
+        g.scale = m_localScaling;
+        return g;
     }
     // Grid coordinate of a local (scaled) position along the columns and the rows.
     btScalar gridX(btScalar localX) const { return localX / m_localScaling.x() + m_localOrigin.x(); }

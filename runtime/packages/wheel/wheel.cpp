@@ -2,6 +2,8 @@
 // velocity constraints. See platform/wheel_physics.h for the conventions.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform/wheel_physics.h"
@@ -80,12 +82,14 @@ struct SphereSweep {
 
     void setup() { btPlaneSpace1(d, e1, e2); }
 
-    void consider(float t, const btVector3& n) {
+    bool consider(float t, const btVector3& n) {
         if (t >= 0 && t <= tMax && t < bestT && -n.dot(d) >= minUp) {
             bestT = t;
             bestN = n;
             hit = true;
+            return true;
         }
+        return false;
     }
     void edge(const btVector3& p0, const btVector3& p1) {
         btVector3 e = p1 - p0, m = o - p0;
@@ -111,22 +115,33 @@ struct SphereSweep {
         btVector3 n = (o + d * t) - v;
         if (n.length2() > 1e-12f) consider(t, n.normalized());
     }
-    // The face alone, for a grid that tests each edge and corner once on its own.
-    void face(const btVector3& a, const btVector3& b, const btVector3& c) {
+    // The face alone, for a grid that tests each edge and corner once on its own. When the
+    // face is the new best touch, the result has a bit for each of its edges ab, bc, ca
+    // that the touch point lies clear of (kClear2 squared): the sphere meets that edge, and
+    // a corner between two such edges, later than the face by more than rounding, so they
+    // need no test of their own. 8 alone: taken, with no edge clear.
+    static constexpr float kClear2 = 2.5e-5f;  // (5 mm)^2
+    unsigned face(const btVector3& a, const btVector3& b, const btVector3& c) {
         btVector3 n = (b - a).cross(c - a);
         float len = n.length();
-        if (len < 1e-12f) return;
+        if (len < 1e-12f) return 0;
         n /= len;
         if (n.dot(d) > 0) n = -n;
         float dn = n.dot(d);
         float dist = n.dot(o - a);
-        if (!(dn < -1e-9f && dist >= r)) return;
+        if (!(dn < -1e-9f && dist >= r)) return 0;
         float t = (r - dist) / dn;
-        if (t >= bestT || t > tMax) return;
+        if (t >= bestT || t > tMax) return 0;
         btVector3 p = o + d * t - n * r;
-        if ((b - a).cross(p - a).dot(n) >= 0 && (c - b).cross(p - b).dot(n) >= 0 &&
-            (a - c).cross(p - c).dot(n) >= 0)
-            consider(t, n);
+        const btVector3 ab = b - a, bc = c - b, ca = a - c;
+        const float sab = ab.cross(p - a).dot(n);
+        if (!(sab >= 0)) return 0;
+        const float sbc = bc.cross(p - b).dot(n);
+        if (!(sbc >= 0)) return 0;
+        const float sca = ca.cross(p - c).dot(n);
+        if (!(sca >= 0) || !consider(t, n)) return 0;
+        return 8u | unsigned(sab * sab >= kClear2 * ab.length2()) | unsigned(sbc * sbc >= kClear2 * bc.length2()) << 1 |
+               unsigned(sca * sca >= kClear2 * ca.length2()) << 2;
     }
     void triangle(const btVector3& a, const btVector3& b, const btVector3& c) {
         // The heightfield hands over whole cells: drop triangles wholly outside the swept
@@ -168,71 +183,209 @@ struct SphereSweep {
     }
 };
 
-// The heightfield's cells under the sweep, read straight from its grid: every face, then
-// every edge and corner once (neighbouring triangles share them). Each feature whose
-// points all lie beyond one side of the swept capsule's box is skipped, which is exact.
-// False when the window is too large for the fixed buffers or the grid is not y-up: the
-// caller then goes through the generic triangle walk.
+// Four floats at a time for the grid's per-point and per-cell work (the compiler's
+// generic vectors: plain SSE or NEON, or scalar code where neither exists).
+using F4 = float __attribute__((vector_size(16)));
+inline F4 splat(float v) { return F4{v, v, v, v}; }
+inline F4 vmin(F4 a, F4 b) { return a < b ? a : b; }
+inline F4 vmax(F4 a, F4 b) { return a > b ? a : b; }
+inline F4 load4(const float* p) {
+    F4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store4(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
+
+// The heightfield's cells under the sweep, read straight from its grid. Each cell gets a
+// lower bound on when the sphere can first touch it: the nearest its points come along the
+// sweep, less the half chord of the sphere at the nearest their bounding box (across the
+// sweep) comes to the axis; a cell whose box stays a radius clear of the axis cannot be
+// touched at all. Cells go in order of that bound and the walk stops at the first that
+// cannot beat the best touch so far: first the faces, then the edges and corners, each
+// tested once over the whole grid and only when its own bound (the same kind) can still
+// beat the best; a face that became the best touch settles its edges and corners. Bounds
+// are padded so that only features that miss by more than rounding are skipped: the
+// result is the one every feature tested would give.
+// False when the window is too large for the fixed buffers or the grid is not a y-up float
+// grid: the caller then goes through the generic triangle walk.
 constexpr int kGridMax = 16;  // grid points a side
 bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo, const btVector3& qhi) {
-    if (hf.getUpAxis() != 1) return false;
-    const float gx0 = std::floor(hf.gridX(qlo.x())), gx1 = std::floor(hf.gridX(qhi.x()));
-    const float gj0 = std::floor(hf.gridJ(qlo.z())), gj1 = std::floor(hf.gridJ(qhi.z()));
-    if (!(std::isfinite(gx0) && std::isfinite(gx1) && std::isfinite(gj0) && std::isfinite(gj1))) return false;
+    const TerrainShape::FloatGrid grid = hf.floatGrid();
+    if (!grid.heights) return false;
+    // Grid coordinates of the window, refused past any grid size (NaN fails the test too),
+    // so the integer floor below cannot overflow.
+    const float fx0 = hf.gridX(qlo.x()), fx1 = hf.gridX(qhi.x()), fj0 = hf.gridJ(qlo.z()), fj1 = hf.gridJ(qhi.z());
+    constexpr float kFar = 1e8f;
+    if (!(std::fabs(fx0) < kFar && std::fabs(fx1) < kFar && std::fabs(fj0) < kFar && std::fabs(fj1) < kFar)) return false;
+    auto floorInt = [](float v) {
+        const int i = static_cast<int>(v);
+        return i - (static_cast<float>(i) > v);
+    };
+    const int gx0 = floorInt(fx0), gx1 = floorInt(fx1), gj0 = floorInt(fj0), gj1 = floorInt(fj1);
     const int lastX = hf.columns() - 2, lastJ = hf.rows() - 2;  // last cell
-    if (gx1 < 0 || gj1 < 0 || gx0 > float(lastX) || gj0 > float(lastJ)) return true;  // off the grid
-    const int x0 = std::max(0, int(gx0)), x1 = std::min(lastX, int(gx1));
-    const int j0 = std::max(0, int(gj0)), j1 = std::min(lastJ, int(gj1));
+    if (gx1 < 0 || gj1 < 0 || gx0 > lastX || gj0 > lastJ) return true;  // off the grid
+    const int x0 = std::max(0, gx0), x1 = std::min(lastX, gx1);
+    const int j0 = std::max(0, gj0), j1 = std::min(lastJ, gj1);
     const int nx = x1 - x0 + 2, nj = j1 - j0 + 2;
     if (nx > kGridMax || nj > kGridMax) return false;
 
-    btVector3 v[kGridMax * kGridMax];
-    float along[kGridMax * kGridMax];
-    unsigned char code[kGridMax * kGridMax];
-    const float r = sw.r, hiD = std::min(sw.tMax, sw.bestT) + r;
-    for (int j = 0; j < nj; ++j)
-        for (int x = 0; x < nx; ++x) {
-            const int k = j * nx + x;
-            hf.gridPoint(x0 + x, j0 + j, v[k]);
-            const btVector3 m = v[k] - sw.o;
-            const float a = sw.d.dot(m), b = sw.e1.dot(m), c = sw.e2.dot(m);
-            along[k] = a;
-            code[k] = static_cast<unsigned char>((a < -r) | (a > hiD) << 1 | (b < -r) << 2 | (b > r) << 3 |
-                                                 (c < -r) << 4 | (c > r) << 5);
+    // Rows of kRow (room for four cells at a time to read points x .. x+4 of a row). Point k = j*kRow + x
+    // is at (X[x], Y[k], Z[j]), A along the sweep from its start, B and C across it.
+    constexpr int kRow = 2 * kGridMax;
+    const int cellChunks = (nx - 1 + 3) / 4, pointChunks = cellChunks + 1;
+    float X[kRow], Z[kGridMax];
+    alignas(16) float Y[kGridMax * kRow], A[kGridMax * kRow], B[kGridMax * kRow], C[kGridMax * kRow];
+    const btVector3& o = sw.o;
+    const float sx = grid.scale.x(), sy = grid.scale.y(), sz = grid.scale.z();
+    F4 ax[kRow / 4], bx[kRow / 4], cx[kRow / 4];
+    for (int q = 0; q < pointChunks; ++q) {
+        float m[4];
+        for (int i = 0; i < 4; ++i) {
+            X[4 * q + i] = (grid.left + float(x0 + 4 * q + i)) * sx;
+            m[i] = X[4 * q + i] - o.x();
         }
-    auto tri = [&](int a, int b, int c) {
-        if (!(code[a] & code[b] & code[c])) sw.face(v[a], v[b], v[c]);
+        const F4 mx = load4(m);
+        ax[q] = splat(sw.d.x()) * mx, bx[q] = splat(sw.e1.x()) * mx, cx[q] = splat(sw.e2.x()) * mx;
+    }
+    for (int j = 0; j < nj; ++j) {
+        Z[j] = (grid.front + float(j0 + j)) * sz;
+        const float mz = Z[j] - o.z();
+        const float az = sw.d.z() * mz, bz = sw.e1.z() * mz, cz = sw.e2.z() * mz;
+        // The row's heights straight from the grid; at the grid's far side, a copy with the
+        // last repeated over the lanes past its end.
+        const float* h = grid.heights + (j0 + j) * grid.stride + x0;
+        float tail[kRow];
+        if (x0 + 4 * pointChunks > grid.stride) {
+            for (int x = 0; x < 4 * pointChunks; ++x) tail[x] = h[std::min(x, nx - 1)];
+            h = tail;
+        }
+        float* y = Y + j * kRow;
+        for (int q = 0; q < pointChunks; ++q) {
+            const F4 yv = (load4(h + 4 * q) - splat(grid.originY)) * splat(sy);
+            store4(y + 4 * q, yv);
+            const F4 my = yv - splat(o.y());
+            // (x·dx + y·dy) + z·dz: the dot product's own order.
+            store4(A + j * kRow + 4 * q, ax[q] + splat(sw.d.y()) * my + splat(az));
+            store4(B + j * kRow + 4 * q, bx[q] + splat(sw.e1.y()) * my + splat(bz));
+            store4(C + j * kRow + 4 * q, cx[q] + splat(sw.e2.y()) * my + splat(cz));
+        }
+    }
+    auto point = [&](int k) { return btVector3(X[k % kRow], Y[k], Z[k / kRow]); };
+
+    const float r = sw.r, r2 = r * r;
+    // Rounding pads: lengths, squared lengths across the sweep, and the chord term.
+    const float pad = 1e-3f * r, reach2 = r2 * (1 + 1e-5f), chordPad = r2 * 1e-5f;
+    const float inf = std::numeric_limits<float>::infinity();
+    // Earliest touch possible of the hull of some points, from the extent of their A, B
+    // and C; +inf when out of reach. B's extent [bl, bh] is at least max(bl, -bh, 0) from 0.
+    auto bound = [&](float amin, float amax, float bl, float bh, float cl, float ch) {
+        const float db = std::max(std::max(bl, -bh), 0.0f), dc = std::max(std::max(cl, -ch), 0.0f);
+        const float rho2 = db * db + dc * dc;
+        if (rho2 > reach2 || amax < -r - pad) return inf;
+        return amin - std::sqrt(std::max(0.0f, r2 - rho2) + chordPad);
     };
-    for (int j = 0; j < nj - 1; ++j)
-        for (int x = 0; x < nx - 1; ++x) {
-            const int k00 = j * nx + x, k10 = k00 + 1, k01 = k00 + nx, k11 = k01 + 1;
-            if (hf.splitsMainDiagonal(x0 + x, j0 + j)) {
-                tri(k00, k01, k11);
-                tri(k00, k11, k10);
-            } else {
-                tri(k00, k01, k10);
-                tri(k10, k01, k11);
+
+    // The cells within reach, in order of their bound.
+    struct Cell {
+        float lb;
+        int k;  // its lowest-numbered point
+    };
+    Cell cells[(kGridMax - 1) * (kGridMax - 1)];
+    int count = 0;
+    const float reach = std::min(sw.tMax, sw.bestT) + pad;
+    for (int j = 0; j + 1 < nj; ++j) {
+        const int row = j * kRow;
+        for (int q = 0; q < cellChunks; ++q) {
+            const int k = row + 4 * q;
+            const F4 a00 = load4(A + k), a10 = load4(A + k + 1), a01 = load4(A + k + kRow), a11 = load4(A + k + kRow + 1);
+            const F4 b00 = load4(B + k), b10 = load4(B + k + 1), b01 = load4(B + k + kRow), b11 = load4(B + k + kRow + 1);
+            const F4 c00 = load4(C + k), c10 = load4(C + k + 1), c01 = load4(C + k + kRow), c11 = load4(C + k + kRow + 1);
+            const F4 amin = vmin(vmin(a00, a10), vmin(a01, a11)), amax = vmax(vmax(a00, a10), vmax(a01, a11));
+            const F4 bl = vmin(vmin(b00, b10), vmin(b01, b11)), bh = vmax(vmax(b00, b10), vmax(b01, b11));
+            const F4 cl = vmin(vmin(c00, c10), vmin(c01, c11)), ch = vmax(vmax(c00, c10), vmax(c01, c11));
+            const F4 zero = splat(0);
+            const F4 db = vmax(vmax(bl, -bh), zero), dc = vmax(vmax(cl, -ch), zero);
+            const F4 rho2 = db * db + dc * dc;
+            float chord[4], lo[4], hi[4], side[4];
+            store4(chord, vmax(splat(r2) - rho2, zero) + splat(chordPad));
+            store4(lo, amin);
+            store4(hi, amax);
+            store4(side, rho2);
+            const int lanes = std::min(4, nx - 1 - 4 * q);
+            for (int i = 0; i < lanes; ++i) {
+                if (side[i] > reach2 || hi[i] < -r - pad) continue;
+                const float lb = lo[i] - std::sqrt(chord[i]);
+                if (!(lb <= reach)) continue;
+                int n = count++;
+                for (; n > 0 && cells[n - 1].lb > lb; --n) cells[n] = cells[n - 1];
+                cells[n] = {lb, k + i};
             }
         }
-    // A face found above bounds how far along the sweep an edge or corner can still count.
-    auto edge = [&](int a, int b) {
-        if (code[a] & code[b]) return;
-        if (std::min(along[a], along[b]) > sw.bestT + r) return;
-        sw.edge(v[a], v[b]);
+    }
+
+    // Per point: bit 1 its edge to +x, 2 to +j, 4 its cell's diagonal, 8 the corner itself;
+    // set once tested or settled.
+    unsigned char seen[kGridMax * kRow];
+    std::fill(seen, seen + nj * kRow, static_cast<unsigned char>(0));
+    auto edge = [&](int owner, unsigned bit, int a, int b) __attribute__((always_inline)) {
+        if (seen[owner] & bit) return;
+        seen[owner] |= bit;
+        if (bound(std::min(A[a], A[b]), std::max(A[a], A[b]), std::min(B[a], B[b]), std::max(B[a], B[b]),
+                  std::min(C[a], C[b]), std::max(C[a], C[b])) > sw.bestT + pad)
+            return;
+        sw.edge(point(a), point(b));
     };
-    for (int j = 0; j < nj; ++j)
-        for (int x = 0; x < nx; ++x) {
-            const int k = j * nx + x;
-            if (x + 1 < nx) edge(k, k + 1);
-            if (j + 1 < nj) edge(k, k + nx);
-            if (x + 1 < nx && j + 1 < nj) {
-                if (hf.splitsMainDiagonal(x0 + x, j0 + j))
-                    edge(k, k + nx + 1);
-                else
-                    edge(k + 1, k + nx);
-            }
-            if (!code[k] && along[k] <= sw.bestT + r) sw.corner(v[k]);
+    auto corner = [&](int k) {
+        if (seen[k] & 8) return;
+        seen[k] |= 8;
+        if (B[k] * B[k] + C[k] * C[k] > reach2 || A[k] - r > sw.bestT + pad) return;
+        sw.corner(point(k));
+    };
+    // A face that became the best touch: its clear edges and the corners between two of them.
+    // Edges are (point, bit) pairs, corners points, both in the face's a, b, c order.
+    using EdgeRef = const int*;
+    auto settle = [&](unsigned clear, const EdgeRef (&e)[3], const int (&p)[3]) {
+        if (!clear) return;
+        for (int i = 0; i < 3; ++i)
+            if (clear & (1u << i)) seen[e[i][0]] |= static_cast<unsigned char>(e[i][1]);
+        // Corner a sits between edges ca and ab, b between ab and bc, c between bc and ca.
+        if ((clear & 5u) == 5u) seen[p[0]] |= 8;
+        if ((clear & 3u) == 3u) seen[p[1]] |= 8;
+        if ((clear & 6u) == 6u) seen[p[2]] |= 8;
+    };
+    auto mainDiagonal = [&](int k) { return hf.splitsMainDiagonal(x0 + k % kRow, j0 + k / kRow); };
+    // Faces of every cell first, then edges and corners: a touch on a grid line that a face
+    // and an edge both report at the same time keeps the face's normal.
+    for (int i = 0; i < count; ++i) {
+        if (cells[i].lb > sw.bestT + pad) break;  // nothing further on can beat the best
+        const int k00 = cells[i].k, k10 = k00 + 1, k01 = k00 + kRow, k11 = k01 + 1;
+        const btVector3 v00 = point(k00), v10 = point(k10), v01 = point(k01), v11 = point(k11);
+        // Edges as (owning point, bit): bottom and top (+x), left and right (+j), diagonal.
+        const int bottom[2] = {k00, 1}, top[2] = {k01, 1}, left[2] = {k00, 2}, right[2] = {k10, 2}, diag[2] = {k00, 4};
+        if (mainDiagonal(k00)) {
+            settle(sw.face(v00, v01, v11), {left, top, diag}, {k00, k01, k11});
+            settle(sw.face(v00, v11, v10), {diag, right, bottom}, {k00, k11, k10});
+        } else {
+            settle(sw.face(v00, v01, v10), {left, diag, bottom}, {k00, k01, k10});
+            settle(sw.face(v10, v01, v11), {diag, top, right}, {k10, k01, k11});
         }
+    }
+    for (int i = 0; i < count; ++i) {
+        if (cells[i].lb > sw.bestT + pad) break;
+        const int k00 = cells[i].k, k10 = k00 + 1, k01 = k00 + kRow, k11 = k01 + 1;
+        edge(k00, 1, k00, k10);
+        edge(k01, 1, k01, k11);
+        edge(k00, 2, k00, k01);
+        edge(k10, 2, k10, k11);
+        if (mainDiagonal(k00))
+            edge(k00, 4, k00, k11);
+        else
+            edge(k00, 4, k10, k01);
+        corner(k00);
+        corner(k10);
+        corner(k01);
+        corner(k11);
+    }
     return true;
 }
 
@@ -280,7 +433,6 @@ public:
         btVector3 point(0, 0, 0), normal(0, 1, 0);
         const btCollisionObject* hitObject = nullptr;
         int hitChild = -1;
-        btSphereShape sphere(c.radius);
         for (int i = 0; i < cands.count; ++i) {
             const btCollisionObject* o = cands.found[i];
             const btCollisionShape* shape = o->getCollisionShape();
@@ -299,8 +451,6 @@ public:
                 btVector3 l0 = sw.o, l1 = sw.o + sw.d * c.length, llo = l0, lhi = l0;
                 llo.setMin(l1);
                 lhi.setMax(l1);
-                TriangleSweep cb;
-                cb.sweep = &sw;
                 btVector3 qlo = llo - pad, qhi = lhi + pad;
                 const bool grid = shape->getShapeType() == TERRAIN_SHAPE_PROXYTYPE &&
                                   sweepTerrain(*static_cast<const TerrainShape*>(shape), sw, qlo, qhi);
@@ -313,7 +463,11 @@ public:
                     qlo += half;
                     qhi -= half;
                 }
-                if (!grid) static_cast<const btConcaveShape*>(shape)->processAllTriangles(&cb, qlo, qhi);
+                if (!grid) {
+                    TriangleSweep cb;
+                    cb.sweep = &sw;
+                    static_cast<const btConcaveShape*>(shape)->processAllTriangles(&cb, qlo, qhi);
+                }
                 if (sw.hit && sw.bestT < best) {
                     best = sw.bestT;
                     normal = t.getBasis() * sw.bestN;
@@ -326,6 +480,7 @@ public:
                 btTransform ft(btQuaternion::getIdentity(), from), tt(btQuaternion::getIdentity(), to);
                 SweepCallback cb(from, to, cands.self);
                 cb.m_closestHitFraction = best / c.length;
+                btSphereShape sphere(c.radius);
                 btCollisionWorld::objectQuerySingle(&sphere, ft, tt, const_cast<btCollisionObject*>(o), shape,
                                                     o->getWorldTransform(), cb, 0);
                 // A cast that starts inside a shape reports no usable normal: skip it. The
@@ -677,12 +832,13 @@ void Wheel::stepPrepare(float dt) {
     cast.length = settings_.springMaxLength + settings_.radius;
     cast.radius = settings_.radius;
     cast.ignore = body_;
-    cast.minNormalUp = std::cos(settings_.maxSlopeAngle * kDeg2Rad);
+    const float minUp = std::cos(settings_.maxSlopeAngle * kDeg2Rad);
+    cast.minNormalUp = minUp;
     const GroundQuery& g = ground_ ? *ground_ : worldGround();
     bool hit = g.cast(cast, contact_);
     if (hit && !(std::isfinite(contact_.distance) && finite(contact_.normal) && finite(contact_.point)))
         hit = rejectNonFinite("ground contact");
-    if (hit && dot(contact_.normal, up_) < std::cos(settings_.maxSlopeAngle * kDeg2Rad)) hit = false;
+    if (hit && dot(contact_.normal, up_) < minUp) hit = false;
 
     jx_ = jy_ = jn_ = 0;
     jxMax_ = jyMax_ = 0;
