@@ -84,7 +84,7 @@ struct Feel {
     float coast = 0;     // m/s², mean over 2 s after the throttle has eased off
     float coastFrom = 0; // m/s at the start of that
     float stop = 0;      // m from 50 km/h to rest, full brake
-    float stopSpeed = 0, drift = 0;  // m/s at the end, m sideways while stopping
+    float stopSpeed = 0, drift = 0;  // m/s + rad/s 3 s after stopping, m sideways while stopping
 };
 
 Feel drive(int vehicle) {
@@ -137,14 +137,16 @@ Feel drive(int vehicle) {
     relay.r.isRace = false;
     relay.r.isBrake = true;
     const rb::Vec3 p0 = car->position();
-    // Forward speed: at rest a car may still tremble sideways on its tyres.
-    auto ground = [&] { return std::fabs(cc->velocity()); };
-    for (int i = 0; i < 10 / kDt && ground() > 0.05f; ++i) h.frame();
+    for (int i = 0; i < 10 / kDt && std::fabs(cc->velocity()) > 0.05f; ++i) h.frame();
     const rb::Vec3 d = car->position() - p0;
     f.stop = std::sqrt(d.x * d.x + d.z * d.z);
-    f.stopSpeed = ground();
     f.drift = std::fabs(d.x);
-    f.ok = f.stopSpeed <= 0.05f && f.drift < 1;
+    // Once the springs have settled it stays at rest on its brakes: no creep, no rocking
+    // on the tyres.
+    h.seconds(3);
+    const rb::Vec3 v = cc->body()->velocity();
+    f.stopSpeed = std::sqrt(v.x * v.x + v.z * v.z) + cc->body()->angularVelocity().length();
+    f.ok = f.stopSpeed <= 0.01f && f.drift < 1;
     DriverInput::current = nullptr;
     return f;
 }
@@ -162,7 +164,7 @@ TEST_P(DrivingFeel, PullsCoastsAndStopsLikeItsClass) {
     const Feel f = drive(c.vehicle);
     std::printf("%-11s 0-50 km/h %.2f s, coasting %.2f m/s2 from %.1f m/s, 50-0 km/h in %.2f m\n", c.name, f.to50,
                 f.coast, f.coastFrom, f.stop);
-    ASSERT_TRUE(f.ok) << c.name << ": stops on full brake, straight (" << f.stopSpeed << " m/s, " << f.drift << " m aside)";
+    ASSERT_TRUE(f.ok) << c.name << ": stops on full brake, straight, and rests (" << f.stopSpeed << " still moving, " << f.drift << " m aside)";
     EXPECT_GE(f.to50, c.to50Min) << c.name;
     EXPECT_LE(f.to50, c.to50Max) << c.name;
     EXPECT_GE(f.coast, 0.5f) << c.name << " slows when the throttle is let go";
