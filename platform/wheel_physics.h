@@ -221,6 +221,7 @@ private:
     float length_ = 0.3f, travel_ = 0, penetration_ = 0;
     float load_ = 0, fx_ = 0, fy_ = 0, kappa_ = 0, alpha_ = 0, skid_ = 0;
     float omega_ = 0, spin_ = 0;
+    float lastVy_ = 0;  // sideways slip of the step before
     float jx_ = 0, jy_ = 0, jn_ = 0, jxMax_ = 0, jyMax_ = 0;
     Vec3 applyPoint_;
     bool warnedNonFinite_ = false;

@@ -26,28 +26,36 @@ G = 9.81
 # registered: add the type name here and regenerate.
 LATER = {"CarDamage", "MechanicTuning", "CarColorPalet"}
 
-# kind: silhouette builder below. Lengths in metres, mass in kg, torque in N·m per
-# driven wheel at full throttle, grip multiplies both tyre curves.
+# kind: silhouette builder below. Lengths in metres, mass in kg, torque and brake in N·m
+# per wheel at full pedal, grip multiplies both tyre curves, drag is the body's (1/s) and
+# roll the tyres' rolling resistance. Tuned on level dirt (tests/unit/vehicle/
+# driving_feel_test.cpp): 0-50 km/h in 7.5 s for the cheapest down to under 4 s for the
+# dearest, 0.5-1 m/s² lost coasting, a stop from 50 km/h within 12 m. The brake is about
+# 1.5 times what a wheel's static load can take: enough to lock the wheels at any load.
 RECIPES = [
-    # name          price  kind        L    W    H    mass  base track  r     tyreW ride  travel freq  zeta torque brake grip  drive  axles paint      rim
-    ("Scout",           0, "jeep",     3.6, 1.6, 1.0, 1100, 2.2, 1.40, 0.34, 0.24, 0.32, 0.26, 1.55, 0.30, 230,  1800, 0.92, "rear", 2, "#6b7a3a", "#2b2b2b"),
-    ("Dustrunner",   2500, "pickup",   4.6, 1.7, 0.9, 1350, 2.8, 1.45, 0.36, 0.25, 0.34, 0.28, 1.50, 0.32, 290,  2100, 0.94, "rear", 2, "#b04a2f", "#c8c8c8"),
-    ("Mule",         3500, "wagon",    4.2, 1.8, 1.3, 1500, 2.6, 1.50, 0.36, 0.26, 0.36, 0.28, 1.50, 0.33, 320,  2300, 0.95, "rear", 2, "#d9c9a0", "#404040"),
-    ("Badger",       5000, "jeep",     4.0, 1.75, 1.1, 1400, 2.5, 1.50, 0.38, 0.27, 0.36, 0.30, 1.45, 0.35, 300, 2300, 0.97, "all", 2, "#2f5d7a", "#1e1e1e"),
-    ("Haulback",     7500, "pickup",   5.0, 1.85, 1.0, 1650, 3.1, 1.55, 0.39, 0.28, 0.38, 0.30, 1.45, 0.36, 340,  2600, 0.98, "all", 2, "#e0e0e0", "#3a3a3a"),
-    ("Brute",       10000, "truck",    5.2, 2.0, 1.5, 2400, 3.2, 1.70, 0.44, 0.32, 0.42, 0.32, 1.40, 0.37, 520,  3600, 1.00, "all", 2, "#8c1f1f", "#d0d0d0"),
-    ("Comet",       11500, "rally",    4.1, 1.75, 0.75, 1150, 2.5, 1.50, 0.33, 0.24, 0.30, 0.24, 1.75, 0.42, 330, 2200, 1.06, "all", 2, "#1d4fc4", "#f2f2f2"),
-    ("Longhorn",    15000, "pickup",   5.4, 1.9, 1.05, 1800, 3.3, 1.60, 0.41, 0.29, 0.40, 0.32, 1.45, 0.40, 420, 3000, 1.03, "all", 2, "#3b3b3b", "#b8860b"),
-    ("Boulder",     20000, "truck",    5.8, 2.1, 1.6, 2800, 3.5, 1.80, 0.48, 0.34, 0.45, 0.34, 1.40, 0.42, 780,  4300, 1.05, "all", 2, "#d98c1a", "#2a2a2a"),
-    ("Stormrider",  22500, "rally",    4.4, 1.85, 0.85, 1300, 2.7, 1.60, 0.37, 0.27, 0.36, 0.32, 1.65, 0.45, 430, 2700, 1.10, "all", 2, "#f0f0f0", "#c41d1d"),
-    ("Juggernaut",  25000, "sixwheel", 6.4, 2.2, 1.6, 3600, 4.2, 1.85, 0.48, 0.34, 0.46, 0.34, 1.45, 0.45, 700, 4200, 1.08, "all", 3, "#4d5a3a", "#151515"),
-    ("Ironclad",    30000, "truck",    5.6, 2.2, 1.7, 3200, 3.4, 1.85, 0.50, 0.36, 0.48, 0.36, 1.45, 0.47, 980,  5200, 1.10, "all", 2, "#55606b", "#0f0f0f"),
-    ("Tempest",     32000, "trophy",   5.3, 2.05, 1.05, 1900, 3.3, 1.75, 0.45, 0.32, 0.46, 0.42, 1.40, 0.50, 560, 3500, 1.13, "all", 2, "#101010", "#e8c61a"),
-    ("Colossus",    45000, "monster",  4.8, 2.4, 1.1, 3900, 3.0, 2.10, 0.80, 0.60, 0.80, 0.45, 1.30, 0.50, 2100, 7600, 1.15, "all", 2, "#7a1fa3", "#c0c0c0"),
-    ("Apex",        50000, "buggy",    4.2, 2.0, 1.0, 1250, 2.8, 1.75, 0.42, 0.32, 0.44, 0.40, 1.60, 0.52, 560, 3000, 1.20, "all", 2, "#e25a12", "#202020"),
+    # name          price  kind        L    W    H    mass  base track  r     tyreW ride  travel freq  zeta torque brake grip  drag  roll   drive  axles paint      rim
+    ("Scout",           0, "jeep",     3.6, 1.6, 1.0, 1100, 2.2, 1.40, 0.34, 0.24, 0.32, 0.26, 1.55, 0.30, 470,  1800, 0.92, 0.030, 0.030, "rear", 2, "#6b7a3a", "#2b2b2b"),
+    ("Dustrunner",   2500, "pickup",   4.6, 1.7, 0.9, 1350, 2.8, 1.45, 0.36, 0.25, 0.34, 0.28, 1.50, 0.32, 630,  2100, 0.94, 0.030, 0.030, "rear", 2, "#b04a2f", "#c8c8c8"),
+    ("Mule",         3500, "wagon",    4.2, 1.8, 1.3, 1500, 2.6, 1.50, 0.36, 0.26, 0.36, 0.28, 1.50, 0.33, 715,  2300, 0.95, 0.030, 0.030, "rear", 2, "#d9c9a0", "#404040"),
+    ("Badger",       5000, "jeep",     4.0, 1.75, 1.1, 1400, 2.5, 1.50, 0.38, 0.27, 0.36, 0.30, 1.45, 0.35, 370, 2300, 0.97, 0.030, 0.030, "all", 2, "#2f5d7a", "#1e1e1e"),
+    ("Haulback",     7500, "pickup",   5.0, 1.85, 1.0, 1650, 3.1, 1.55, 0.39, 0.28, 0.38, 0.30, 1.45, 0.36, 460,  2600, 0.98, 0.030, 0.030, "all", 2, "#e0e0e0", "#3a3a3a"),
+    ("Brute",       10000, "truck",    5.2, 2.0, 1.5, 2400, 3.2, 1.70, 0.44, 0.32, 0.42, 0.32, 1.40, 0.37, 765,  3900, 1.00, 0.035, 0.030, "all", 2, "#8c1f1f", "#d0d0d0"),
+    ("Comet",       11500, "rally",    4.1, 1.75, 0.75, 1150, 2.5, 1.50, 0.33, 0.24, 0.30, 0.24, 1.75, 0.42, 340, 2200, 1.06, 0.030, 0.025, "all", 2, "#1d4fc4", "#f2f2f2"),
+    ("Longhorn",    15000, "pickup",   5.4, 1.9, 1.05, 1800, 3.3, 1.60, 0.41, 0.29, 0.40, 0.32, 1.45, 0.40, 570, 3000, 1.03, 0.030, 0.030, "all", 2, "#3b3b3b", "#b8860b"),
+    ("Boulder",     20000, "truck",    5.8, 2.1, 1.6, 2800, 3.5, 1.80, 0.48, 0.34, 0.45, 0.34, 1.40, 0.42, 1065,  5200, 1.05, 0.035, 0.030, "all", 2, "#d98c1a", "#2a2a2a"),
+    ("Stormrider",  22500, "rally",    4.4, 1.85, 0.85, 1300, 2.7, 1.60, 0.37, 0.27, 0.36, 0.32, 1.65, 0.45, 475, 2700, 1.10, 0.030, 0.025, "all", 2, "#f0f0f0", "#c41d1d"),
+    ("Juggernaut",  25000, "sixwheel", 6.4, 2.2, 1.6, 3600, 4.2, 1.85, 0.48, 0.34, 0.46, 0.34, 1.45, 0.45, 945, 4600, 1.08, 0.035, 0.030, "all", 3, "#4d5a3a", "#151515"),
+    ("Ironclad",    30000, "truck",    5.6, 2.2, 1.7, 3200, 3.4, 1.85, 0.50, 0.36, 0.48, 0.36, 1.45, 0.47, 1400,  6450, 1.10, 0.035, 0.030, "all", 2, "#55606b", "#0f0f0f"),
+    ("Tempest",     32000, "trophy",   5.3, 2.05, 1.05, 1900, 3.3, 1.75, 0.45, 0.32, 0.46, 0.42, 1.40, 0.50, 870, 3550, 1.13, 0.030, 0.025, "all", 2, "#101010", "#e8c61a"),
+    ("Colossus",    45000, "monster",  4.8, 2.4, 1.1, 3900, 3.0, 2.10, 0.80, 0.60, 0.80, 0.45, 1.30, 0.50, 3205, 13200, 1.15, 0.025, 0.045, "all", 2, "#7a1fa3", "#c0c0c0"),
+    ("Apex",        50000, "buggy",    4.2, 2.0, 1.0, 1250, 2.8, 1.75, 0.42, 0.32, 0.44, 0.40, 1.60, 0.52, 605, 3000, 1.20, 0.030, 0.025, "all", 2, "#e25a12", "#202020"),
 ]
 FIELDS = ["name", "price", "kind", "L", "W", "H", "mass", "base", "track", "r", "tyreW", "ride", "travel",
-          "freq", "zeta", "torque", "brake", "grip", "drive", "axles", "paint", "rim"]
+          "freq", "zeta", "torque", "brake", "grip", "drag", "roll", "drive", "axles", "paint", "rim"]
+
+# A locked tyre on loose ground ploughs a wedge of dirt ahead of it and slides at nearly
+# its peak grip (the curve's own default, 0.75, is a tyre skidding on a hard surface).
+LOCKED_SLIDE = 0.9
 
 BOX = "meshes/box.json"            # unit cube
 WEDGE = "meshes/wedge.json"        # unit wedge: high at -z, sloping down toward +z
@@ -322,7 +330,8 @@ def build(index, v):
             "components": [{"type": "Wheel", "radius": r, "mass": round(15 + 45 * r, 1),
                             "springMaxLength": travel, "springMaxForce": round(k * travel, 1),
                             "damper": round(c, 1), "reboundDamper": round(c * 1.3, 1),
-                            "forwardFriction": {"stiffness": v["grip"]},
+                            "rollingResistance": v["roll"],
+                            "forwardFriction": {"stiffness": v["grip"], "asymptoteValue": LOCKED_SLIDE},
                             "sidewaysFriction": {"stiffness": v["grip"]},
                             "visual": "/Wheels/%s/%s" % (name, pose)}],
             "children": [{"name": pose, "position": r3((0, -(travel - rest), 0)), "scale": r3((r, r, r)), "children": [
@@ -378,6 +387,7 @@ def build(index, v):
                   "antiRollBarForce": round(0.6 * shares[0] * w_n * w_n, 1),
                   "FrontLeftWheelCollider": "/Wheels/%s" % wheels[0][0], "speed": 0, "direction": 1}
     comps = [{"type": "RigidBody", "mass": v["mass"], "drag": 0, "angularDrag": 0.05}, controller]
+    comps[0]["drag"] = v["drag"]  # 1/s: with the tyres' rolling resistance, what slows a coasting car
     if "CarDamage" in LATER:
         comps.append({"type": "CarDamage", "CarSoundSystem": "/CarSoundSystem",
                       "arrowPos": r3((0, top + 1.0, -L * 0.3))})

@@ -189,7 +189,9 @@ void CarAIDriver::onPhysicsStep() {
                 gas = 0;
                 brake = 1;
             } else if (obstacle_ < 2 * safeGap) {
-                float allowed = (obstacle_ - safeGap) / safeGap * cornerSpeed;
+                // A steady deceleration down to the gap (cornerSpeed at twice it): a speed
+                // falling linearly with the distance only ever nears the gap.
+                float allowed = cornerSpeed * std::sqrt((obstacle_ - safeGap) / safeGap);
                 if (speed_ > allowed) {
                     gas = 0;
                     brake = std::clamp((speed_ - allowed) * 0.3f, 0.0f, 1.0f);

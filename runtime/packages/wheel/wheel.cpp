@@ -738,6 +738,7 @@ void Wheel::restart() {
     travel_ = 0;
     load_ = fx_ = fy_ = kappa_ = alpha_ = skid_ = 0;
     jx_ = jy_ = jn_ = 0;
+    lastVy_ = 0;
     sprungDirty_ = true;
 }
 
@@ -898,6 +899,7 @@ void Wheel::stepForces(float dt) {
         float bi = brake * dt / inertia_;
         omega_ = std::fabs(w) <= bi ? 0.0f : w - sgn(w) * bi;
         fx_ = fy_ = kappa_ = alpha_ = skid_ = 0;
+        lastVy_ = 0;
         lowSpeed_ = sideHold_ = false;
         spin_ = std::fmod(spin_ + omega_ * dt, 6.2831853f);
         return;
@@ -913,7 +915,11 @@ void Wheel::stepForces(float dt) {
     Vec3 vr = vBody - vGround;
     const float vx = dot(vr, lon_), vy = dot(vr, lat_);
     const float grip = gripOf(contact_.surface);
-    const float planar = std::sqrt(vx * vx + vy * vy);
+    // Slow, the sideways slip is judged over two steps: a slip that flips sign every step
+    // is a rocking body, not a sliding one, and must not keep the wheel out of its hold.
+    const float vyMean = 0.5f * (vy + lastVy_);
+    lastVy_ = vy;
+    const float planar = std::sqrt(vx * vx + vyMean * vyMean);
     const float share = sprungMass_ > 0 ? sprungMass_ : body_->mass * 0.25f;
 
     const bool held = std::fabs(drive) <= brake;  // brake dominates, or no input at all
@@ -993,7 +999,14 @@ void Wheel::stepForces(float dt) {
                                 std::fabs(alpha_) / std::max(settings_.sidewaysFriction.asymptoteSlip, 1e-3f)) - 0.3f,
                        0.0f, 1.0f);
     spin_ = std::fmod(spin_ + omega_ * dt, 6.2831853f);
-    Vec3 f = lon_ * fx + lat_ * fy;
+    // Rolling resistance: a rolling tyre loses rollingResistance x load against its
+    // direction over the ground, never more than stops the contact in one step. A locked
+    // tyre slides instead; below walking pace a held wheel's constraint carries it and a
+    // driven crawl does without it.
+    const float roll = locked_ || std::fabs(vx) < kLowSpeedIn
+                           ? 0.0f
+                           : -sgn(vx) * std::min(settings_.rollingResistance * load_, std::fabs(vx) * share / dt);
+    Vec3 f = lon_ * (fx + roll) + lat_ * fy;
     if (!finite(f) || !std::isfinite(omega_)) {
         omega_ = 0;
         fx_ = fy_ = 0;

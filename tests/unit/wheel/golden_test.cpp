@@ -13,7 +13,7 @@
 namespace {
 
 // Update deliberately, in the commit that changes how the cars move.
-constexpr std::uint64_t kSevenCarsGolden = 0x8496d029153d736eull;
+constexpr std::uint64_t kSevenCarsGolden = 0xd36e13e512751b42ull;
 
 TEST(GoldenState, SevenCarsOnTheHeightfield) {
     registerGameTypes();

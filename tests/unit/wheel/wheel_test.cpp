@@ -127,6 +127,8 @@ TEST(WheelHold, SidewaysForceStaysSteadyParkedAndPressed) {
         {10, 0, 0, false, "idle across 10 deg"},
         {15, 0, 250, true, "crawling into a braked car across 15 deg"},
         {0, 0, 250, true, "crawling into a braked car on the flat"},
+        // A rocking body: the slip flipped every step and kept the wheel out of its hold.
+        {0, 0, 230, true, "crawling into a braked car on the flat, lighter foot"},
     };
     for (const Steady& r : rows) {
         const rb::Quat q = rb::Quat::euler(0, 0, r.roll);
@@ -265,13 +267,14 @@ TEST(WheelLoad, TheSameOnAFlatStubGroundAndOnARealHeightfield) {
 // ---- driving ----
 
 TEST(WheelDrive, StraightLineAccelerationFollowsTorqueAndWheelInertia) {
-    // Below the grip limit all four wheels roll: a = (n T / r) / (m + n I / r^2).
+    // Below the grip limit all four wheels roll: a = (n T / r - c m g) / (m + n I / r^2),
+    // c the rolling resistance.
     {
         Rig rig(CarSpec{}, kFlat);
         ASSERT_TRUE(rig.ok);
         rig.seconds(2);
-        const float T = 400, r = 0.35f, I = rig.wheel[0]->inertia();
-        const float expected = (4 * T / r) / (1500 + 4 * I / (r * r));
+        const float T = 400, r = 0.35f, I = rig.wheel[0]->inertia(), c = rig.wheel[0]->settings().rollingResistance;
+        const float expected = (4 * T / r - c * 1500 * 9.81f) / (1500 + 4 * I / (r * r));
         rig.torque(T);
         rig.seconds(1);
         float v0 = rig.forwardSpeed();
