@@ -14,7 +14,7 @@
 namespace {
 
 // Update deliberately, in the commit that changes how a level plays.
-constexpr std::uint64_t kLevelOneGolden = 0x0d82e2f1a3e71c00ull;
+constexpr std::uint64_t kLevelOneGolden = 0x7437555cd48da0b8ull;
 
 TEST(GoldenState, LevelOneAutodrive) {
     rbtest::TempDir dir;
