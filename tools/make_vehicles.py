@@ -377,7 +377,7 @@ def build(index, v):
                   "maxMotorTorque": v["torque"], "maxBrakeTorque": v["brake"],
                   "antiRollBarForce": round(0.6 * shares[0] * w_n * w_n, 1),
                   "FrontLeftWheelCollider": "/Wheels/%s" % wheels[0][0], "speed": 0, "direction": 1}
-    comps = [{"type": "RigidBody", "mass": v["mass"], "drag": 0, "angularDrag": 0.05}, controller]
+    comps = [{"type": "RigidBody", "mass": v["mass"], "drag": 0, "angularDrag": 0.05, "interpolate": True}, controller]
     if "CarDamage" in LATER:
         comps.append({"type": "CarDamage", "CarSoundSystem": "/CarSoundSystem",
                       "arrowPos": r3((0, top + 1.0, -L * 0.3))})
