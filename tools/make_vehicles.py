@@ -386,7 +386,7 @@ def build(index, v):
                   "maxMotorTorque": v["torque"], "maxBrakeTorque": v["brake"],
                   "antiRollBarForce": round(0.6 * shares[0] * w_n * w_n, 1),
                   "FrontLeftWheelCollider": "/Wheels/%s" % wheels[0][0], "speed": 0, "direction": 1}
-    comps = [{"type": "RigidBody", "mass": v["mass"], "drag": 0, "angularDrag": 0.05}, controller]
+    comps = [{"type": "RigidBody", "mass": v["mass"], "drag": 0, "angularDrag": 0.05, "interpolate": True}, controller]
     comps[0]["drag"] = v["drag"]  # 1/s: with the tyres' rolling resistance, what slows a coasting car
     if "CarDamage" in LATER:
         comps.append({"type": "CarDamage", "CarSoundSystem": "/CarSoundSystem",

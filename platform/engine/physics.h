@@ -73,6 +73,11 @@ public:
     bool freezePositionX = false, freezePositionY = false, freezePositionZ = false;
     bool autoCenterOfMass = true;       ///< centre of mass at the colliders' centroid
     Vec3 centerOfMass;                  ///< local, used when autoCenterOfMass is false
+    // Each frame, from the end of the frame steps through rendering, the node shows the
+    // pose between the last two physics steps, so motion is even at any frame rate; the
+    // physics steps, frame steps and scheduled calls see the simulated pose. A move of
+    // the node or setPosition/setRotation is shown as it is, never blended across.
+    bool interpolate = false;
 
     // World velocity of the centre of mass.
     Vec3 velocity() const;

@@ -20,13 +20,21 @@
 //   5. Start hooks of components enabled during the physics steps.
 //   6. Components' frame step.
 //   7. Due scheduled calls and sequences, in due-time order (ties: scheduling order).
-//   8. Components' after-frame step (cameras).
-//   9. Systems after the frame steps, then systems render (3D, post effects, UI, overlays).
+//   8. Systems present the frame (bodies that interpolate show their pose between the
+//      last two steps), then components' after-frame step (cameras).
+//   9. Systems after the frame steps, then systems render (3D, post effects, UI, overlays),
+//      then systems after rendering (interpolated bodies back to their simulated pose).
 //  10. Deferred destroys, then systems' end of frame.
 //  11. One stage of a scene load spread over frames, then a pending scene load.
 //  12. The component list is compacted.
 // Systems run in the order they were added (Runtime::create: input, physics, render,
 // UI, audio, ads, analytics).
+//
+// While the window is covered (a full-screen ad in front of the game, as another activity
+// is on a phone) the game's loop stands still: steps 1 to 8 advance unscaled time only and
+// run no start hook, physics step, frame step, scheduled call, sequence or after-frame
+// step, and scene loads wait; systems still read input, render and end the frame, so the
+// ad services run on the real clock. Covering is not a change of focus.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -51,8 +59,12 @@ public:
     virtual ~EngineSystem() = default;
     virtual void readInput() {}
     virtual void physicsStep(float /*dt*/) {}   // after the components' physics step
+    // Before the after-frame steps; stepFraction in [0, 1) is how far the frame has got
+    // from the last physics step toward the next.
+    virtual void presentFrame(float /*stepFraction*/) {}
     virtual void afterFrameSteps() {}       // after frame, scheduled and after-frame steps
     virtual void render() {}
+    virtual void afterRender() {}
     virtual void endFrame() {}              // after deferred destroys
     virtual void sceneUnloading() {}        // the live scene is about to be destroyed
     virtual void sceneLoaded() {}           // a new scene has been created
@@ -115,6 +127,9 @@ public:
     // One frame of realDt seconds of unscaled time.
     void frame(double realDt);
     void setFocus(bool focused);
+    // A full-screen ad covers the window: from the next frame the game holds (see above).
+    void setCovered(bool covered) { covered_ = covered; }
+    bool covered() const { return covered_; }
 
     // Scenes
     int count() const override { return static_cast<int>(buildList_.size()); }
@@ -225,6 +240,7 @@ private:
     double accumulator_ = 0;
     bool quitting_ = false;
     bool focused_ = true;
+    bool covered_ = false;
     bool inPass_ = false;
 
     std::vector<std::string> buildList_;

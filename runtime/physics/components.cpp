@@ -43,6 +43,7 @@ void RigidBody::describe(TypeBuilder<RigidBody>& t) {
     t.field("freezePositionZ", &RigidBody::freezePositionZ);
     t.field("autoCenterOfMass", &RigidBody::autoCenterOfMass);
     t.field("centerOfMass", &RigidBody::centerOfMass);
+    t.field("interpolate", &RigidBody::interpolate);
 }
 
 void RigidBody::onEnable() {

@@ -181,6 +181,7 @@ void PhysicsSystem::removeBody(RigidBody& rb) {
     };
     drop(prevContactPairs_);
     drop(prevTriggerPairs_);
+    restorePose(*b);
     if (b->inWorld) world_->removeRigidBody(b->body.get());
     for (Collider* c : b->children)
         if (c) c->childIndex_ = -1;
@@ -371,6 +372,7 @@ void PhysicsSystem::syncBodyFromNode(BodyImpl& b) {
     if (b.comp->freezePositionX || b.comp->freezePositionY || b.comp->freezePositionZ) b.frozen = t.getOrigin();
     if (b.inWorld) world_->updateSingleAabb(b.body.get());
     b.version = n.transformVersion();
+    b.moved = true;
 }
 
 // ---- standalone colliders ----
@@ -644,6 +646,14 @@ void PhysicsSystem::physicsStep(float dt) {
     if (!world_ || !(dt > 0)) return;
     dt_ = dt;
     syncFromNodes();
+    // The pose the step starts from, a teleport included, is where the blend starts.
+    for (auto& bp : bodies_) {
+        BodyImpl& b = *bp;
+        if (!b.comp->interpolate) continue;
+        const Node& n = b.comp->node();
+        b.prevPos = n.localPosition();
+        b.prevRot = n.localRotation();
+    }
     for (auto& bp : bodies_) {
         BodyImpl& b = *bp;
         if (!b.inWorld || b.comp->isKinematic) continue;
@@ -661,8 +671,51 @@ void PhysicsSystem::physicsStep(float dt) {
     world_->stepSimulation(dt, 0, dt);
     ++steps_;
     writeNodes();
+    for (auto& bp : bodies_) {
+        BodyImpl& b = *bp;
+        b.moved = false;
+        if (!b.comp->interpolate) continue;
+        const Node& n = b.comp->node();
+        b.currPos = n.localPosition();
+        b.currRot = n.localRotation();
+        b.posesReady = true;
+    }
     collectEvents();
     dispatchEvents();
+}
+
+// Between the frame steps and the end of rendering, interpolating bodies show the pose
+// stepFraction of the way from the step before last to the last one: one step behind the
+// simulation, and even from frame to frame. A node moved since the last step (a reset,
+// a respawn) shows where it was put.
+void PhysicsSystem::presentFrame(float stepFraction) {
+    for (auto& bp : bodies_) {
+        BodyImpl& b = *bp;
+        RigidBody& rb = *b.comp;
+        if (!rb.interpolate || !b.posesReady || !b.inWorld || rb.isKinematic || b.moved) continue;
+        Node& n = rb.node();
+        if (n.transformVersion() != b.version) continue;
+        n.setLocalPosition(lerp(b.prevPos, b.currPos, stepFraction));
+        n.setLocalRotation(slerp(b.prevRot, b.currRot, stepFraction));
+        b.shownVersion = n.transformVersion();
+        b.shown = true;
+    }
+}
+
+void PhysicsSystem::afterRender() {
+    for (auto& bp : bodies_) restorePose(*bp);
+}
+
+// Back to the simulated pose, unless something moved the node meanwhile: the next step
+// then takes the node's pose as a teleport.
+void PhysicsSystem::restorePose(BodyImpl& b) {
+    if (!b.shown) return;
+    b.shown = false;
+    Node& n = b.comp->node();
+    if (n.transformVersion() != b.shownVersion) return;
+    n.setLocalPosition(b.currPos);
+    n.setLocalRotation(b.currRot);
+    b.version = n.transformVersion();
 }
 
 }  // namespace rb

@@ -56,6 +56,13 @@ struct BodyImpl {
     float friction = 0.6f;
     float mass = 1;
     btVector3 inertiaDiag{1, 1, 1};
+    // Interpolation: the node's local pose before and after the last step.
+    Vec3 prevPos, currPos;
+    Quat prevRot, currRot;
+    std::uint32_t shownVersion = 0;      // node version once the in-between pose was set
+    bool posesReady = false;             // a step has filled both poses
+    bool moved = false;                  // synced from its node since the last step
+    bool shown = false;                  // the node shows the in-between pose now
 };
 
 struct ColliderObject {
@@ -81,6 +88,8 @@ public:
 
     // EngineSystem
     void physicsStep(float dt) override;
+    void presentFrame(float stepFraction) override;
+    void afterRender() override;
     void sceneUnloading() override;
     void shutdown() override;
 
@@ -134,6 +143,7 @@ private:
 
     void syncFromNodes();
     void writeNodes();
+    void restorePose(BodyImpl& b);
     void collectEvents();
     void dispatchEvents();
     bool isNew(const std::vector<PairKey>& prev, PairKey k) const;

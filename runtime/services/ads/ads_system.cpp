@@ -72,6 +72,9 @@ void AdsSystem::syncScreen() {
         else ui().clearInputBlocker(this);
     }
     const bool hold = showing_.active;
+    // The ad is in front of the game: its loop holds until the ad closes. The networks
+    // and the ad itself keep to the real clock.
+    if (Engine* e = Engine::current()) e->setCovered(hold);
     if (hold != holdingAudio_) {
         holdingAudio_ = hold;
         // Keep a pause the game made itself (its pause menu) after the ad closes.
@@ -89,6 +92,7 @@ void AdsSystem::shutdown() {
     overlay_.reset();
     if (blocking_) ui().clearInputBlocker(this);
     blocking_ = false;
+    if (Engine* e = Engine::current()) e->setCovered(false);
     queue_.clear();
     initCallbacks_.clear();
     inspectorCallbacks_.clear();

@@ -12,7 +12,8 @@
 // closes by itself when it reaches its end (autoComplete); in the window it is drawn
 // (AdsOverlay) and waits for the player. The player's close and skip buttons, on screen
 // or from a script, are act(). While a full-screen ad or the inspector is up it takes
-// every input (the UI's input blocker), and a full-screen ad holds the game's sounds.
+// every input (the UI's input blocker), and a full-screen ad holds the game's sounds and
+// covers the engine, whose game loop then stands still until the ad closes.
 #include <cstdint>
 #include <deque>
 #include <functional>

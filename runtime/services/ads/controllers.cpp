@@ -244,8 +244,11 @@ void InterstitialController::afterImpression() {
 // ---- app open ----
 
 namespace {
-Sequence showAfterForeground(AppOpenController* c) {
+Sequence showAfterForeground(AppOpenController* c, std::uint64_t showsBefore) {
     co_await realSeconds(0.2f);  // the app's own resume comes first
+    // A full-screen ad opened in the meantime holds the game, this wait included: its
+    // close is no return to the foreground.
+    if (network().showCount() != showsBefore) co_return;
     c->showAd();
 }
 }  // namespace
@@ -265,7 +268,9 @@ void AppOpenController::onFrame() {
 void AppOpenController::onFocus(bool focused) {
     if (!focused) return;
     stopSequence(foreground_);
-    foreground_ = startSequence(showAfterForeground(this));
+    // Back to a full-screen ad still on screen: the player returns to that ad.
+    if (network().showing().active) return;
+    foreground_ = startSequence(showAfterForeground(this, network().showCount()));
 }
 
 void AppOpenController::describe(TypeBuilder<AppOpenController>& t) {

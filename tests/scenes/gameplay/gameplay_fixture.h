@@ -36,6 +36,8 @@ inline std::string levelName(int n) {
 struct Gameplay : ::testing::Test {
     std::unique_ptr<rbtest::Harness> h;
     double frameDt = 1.0 / 30.0;
+    // Real seconds a full-screen ad of the fixture's settings holds the game for.
+    static constexpr double kAdHold = 1.0;
 
     void SetUp() override {
         // Texts are compared exactly: English grouping whatever the machine's locale.

@@ -177,10 +177,11 @@ TEST_F(Gameplay, TheThirteenthImpactOfFourWrecksAndExactlyAHundredDoesNot) {
     EXPECT_EQ(h->text("/Canvas/GameOver_Text"), "MISSION FAILED");
     ASSERT_NE(damage().CarSoundSystem, nullptr);
     EXPECT_FALSE(damage().CarSoundSystem->activeSelf());  // the engine falls silent
-    // After a wreck the finish does nothing; the fail panel follows 0.75 + 0.25 s later.
+    // After a wreck the finish does nothing; the fail panel follows 0.75 + 0.25 s of game
+    // time later (a full-screen ad on the way holds the game while it is up).
     damage().trigger(*finish());
     EXPECT_FALSE(SaveData::IsGameCompleted);
-    ASSERT_TRUE(h->until([&] { return h->active("/Canvas/level_fail"); }, 1.5));
+    ASSERT_TRUE(h->until([&] { return h->active("/Canvas/level_fail"); }, 1.5 + kAdHold));
     EXPECT_FALSE(h->active("/Canvas/HUD"));
     EXPECT_TRUE(gm()->isBrake);
 
@@ -238,8 +239,9 @@ TEST_F(Gameplay, LeavingWithinTheCaptionDropsThePendingEndStep) {
 
 // ---- pause and scene commands ----
 
-// The pause panel opens 0.25 + 0.015 s after escape; Resume brings the game back to
-// speed, and a pause from there can be retried.
+// The pause panel opens 0.25 + 0.015 s of game time after escape, once the pause's
+// interstitial, which holds the game, has closed; Resume brings the game back to speed,
+// and a pause from there can be retried.
 TEST_F(Gameplay, PauseTakesThreeStepsResumeRunsOnAndRetryFromThePausedStateRunsNormally) {
     start(2);
     auto pauseByKey = [&] {
@@ -248,16 +250,17 @@ TEST_F(Gameplay, PauseTakesThreeStepsResumeRunsOnAndRetryFromThePausedStateRunsN
         h->key(rb::Key::Escape, false);
     };
     pauseByKey();
-    const double pressed = rb::time().unscaledTime();
+    const double pressed = rb::time().time();
     EXPECT_FALSE(h->active("/Canvas/HUD"));
     EXPECT_FALSE(h->active("/Canvas/level_pause"));
     EXPECT_EQ(rb::time().timeScale(), 1);
-    ASSERT_TRUE(h->until([&] { return h->active("/Canvas/level_pause"); }, 1.0));
+    ASSERT_TRUE(h->until([&] { return h->active("/Canvas/level_pause"); }, 1.0 + kAdHold));
+    EXPECT_FALSE(rb::ui().inputBlocked()) << "the panel came while the pause interstitial was up";
     // Each step lands on a frame: at most a frame late each.
-    EXPECT_GE(rb::time().unscaledTime() - pressed, 0.265 - 1e-6);
-    EXPECT_LE(rb::time().unscaledTime() - pressed, 0.265 + 2 * frameDt + 1e-6);
+    EXPECT_GE(rb::time().time() - pressed, 0.265 - 1e-6);
+    EXPECT_LE(rb::time().time() - pressed, 0.265 + 2 * frameDt + 1e-6);
     EXPECT_EQ(rb::time().timeScale(), 0);
-    ASSERT_TRUE(waitInput());  // the pause interstitial
+    ASSERT_TRUE(waitInput());
     ASSERT_TRUE(h->press("/Canvas/level_pause/Resume"));
     EXPECT_EQ(rb::time().timeScale(), 1);
     EXPECT_FALSE(h->active("/Canvas/level_pause"));
@@ -267,7 +270,7 @@ TEST_F(Gameplay, PauseTakesThreeStepsResumeRunsOnAndRetryFromThePausedStateRunsN
     EXPECT_NEAR(rb::time().time() - resumed, 15 * frameDt, 1e-6);
 
     pauseByKey();
-    ASSERT_TRUE(h->until([&] { return h->active("/Canvas/level_pause"); }, 1.0));
+    ASSERT_TRUE(h->until([&] { return h->active("/Canvas/level_pause"); }, 1.0 + kAdHold));
     ASSERT_TRUE(waitInput());
     ASSERT_TRUE(h->press("/Canvas/level_pause/Retry"));
     h->frame(2);
@@ -317,7 +320,7 @@ TEST_F(Gameplay, LosingFocusInPlayPausesAndHoldsSoundAndComingBackLeavesThePanel
     h->frame();
     EXPECT_TRUE(audio->held());
     EXPECT_EQ(audio->soundingCount(), 0);
-    ASSERT_TRUE(h->until([&] { return h->active("/Canvas/level_pause"); }, 1.0));
+    ASSERT_TRUE(h->until([&] { return h->active("/Canvas/level_pause"); }, 1.0 + kAdHold));
     EXPECT_EQ(rb::time().timeScale(), 0);
     h->engine().setFocus(true);
     h->engine().setFocus(false);  // a second loss while paused changes nothing
@@ -381,15 +384,19 @@ TEST_F(Gameplay, AFullScreenAdTakesTheKeysFromTheGame) {
     EXPECT_GT(distance(gm()->car->position(), at), 0.5f);
     h->key(rb::Key::Up, false);
 
-    // The pause's own interstitial covers the pause panel: escape under it does not resume.
+    // The pause's own interstitial comes first and holds the game, the pause panel's
+    // steps included: escape under it reaches nothing, and the panel opens once it closes.
     h->key(rb::Key::Escape, true);
     h->frame();
     h->key(rb::Key::Escape, false);
-    ASSERT_TRUE(h->until([&] { return h->active("/Canvas/level_pause"); }, 1.0));
     ASSERT_TRUE(rb::ui().inputBlocked()) << "no pause interstitial";
+    h->seconds(0.5);
+    EXPECT_FALSE(h->active("/Canvas/level_pause"));
     h->key(rb::Key::Escape, true);
     h->frame();
     h->key(rb::Key::Escape, false);
+    ASSERT_TRUE(waitInput());
+    ASSERT_TRUE(h->until([&] { return h->active("/Canvas/level_pause"); }, 1.0));
     h->frame();
     EXPECT_TRUE(h->active("/Canvas/level_pause"));
     EXPECT_EQ(rb::time().timeScale(), 0);
@@ -542,7 +549,7 @@ TEST_F(Gameplay, TheRatePromptComesOnEveryFifthLevelUntilRated) {
         SCOPED_TRACE(c.level * 10 + c.rated);
         start(c.level, [&] { rb::store().setInt("rate", c.rated); });
         parkInBay();
-        ASSERT_TRUE(h->until([&] { return h->active("/Canvas/level_complete"); }, 1.5));
+        ASSERT_TRUE(h->until([&] { return h->active("/Canvas/level_complete"); }, 1.5 + kAdHold));
         EXPECT_EQ(h->active("/Canvas/rateUsPanel"), c.prompt);
         h.reset();
     }
@@ -600,7 +607,7 @@ TEST_F(Gameplay, SkippingAFailedRewardLevelByVideoRecordsItAndReturnsToTheMenu) 
     start(3, [] { rb::store().setInt("LevelsUnlocked", 1); });
     MainMenu::isLevelReward = true;
     damage().impact(60);
-    ASSERT_TRUE(h->until([&] { return h->active("/Canvas/level_fail"); }, 1.5));
+    ASSERT_TRUE(h->until([&] { return h->active("/Canvas/level_fail"); }, 1.5 + kAdHold));
     ASSERT_TRUE(waitInput());
     ASSERT_TRUE(h->press("/Canvas/level_fail/Skip"));
     ASSERT_TRUE(h->until([] { return rb::store().getInt("LevelsUnlocked", 0) == 3; }, 20));

@@ -160,9 +160,10 @@ TEST(GarageProgram, PaintOfVehicleFourIsOnItAfterARestartInPlay) {
                           << "at 16.2 press " << kDrive << "\n"
                           << "at 16.4 press /Canvas/mode_panel/LevelModeButton\n"
                           << "at 16.6 press /Canvas/levelSelection_panel/Scroll/level_panel/0\n"
-                          << "at 19 print scene\n"
-                          << "at 19 print paint\n"
-                          << "at 19.1 quit\n";
+                          // the level choice's interstitial holds the game 5 s first
+                          << "at 24 print scene\n"
+                          << "at 24 print paint\n"
+                          << "at 24.1 quit\n";
     const std::string out = rbtest::runOutput(std::string(RB_BINARY) + " --headless --data-dir " + data.path() +
                                               " --script " + script + " 2>&1");
     EXPECT_NE(out.find(R"("probe":"scene","position":2)"), std::string::npos) << out;

@@ -215,7 +215,8 @@ TEST_F(MenuFlow, LeavingForGameplayShowsTheLoadingScreenAndAnInterstitial) {
         }
         EXPECT_TRUE(selfOn("/Canvas/loading_panel"));
         EXPECT_EQ(selfOn("/Canvas/levelSelection_panel"), c.mode == 0);  // stays beneath the loading screen
-        ASSERT_TRUE(h.until([] { return rb::scenes().activeName() != "MainMenu"; }, 3));
+        // The interstitial (5 s in the shipped settings) holds the game, the load's wait too.
+        ASSERT_TRUE(h.until([] { return rb::scenes().activeName() != "MainMenu"; }, 3 + 5));
         EXPECT_EQ(rb::scenes().activePosition(), 2);
         EXPECT_NEAR(h.engine().timeState().time() - pressed, c.delay, 0.05);
         rb::scenes().load(1);

@@ -14,7 +14,7 @@
 namespace {
 
 // Update deliberately, in the commit that changes how a level plays.
-constexpr std::uint64_t kLevelOneGolden = 0x3285fc187d095110ull;
+constexpr std::uint64_t kLevelOneGolden = 0xe5bf0f921c0813fdull;
 
 TEST(GoldenState, LevelOneAutodrive) {
     rbtest::TempDir dir;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Level 1 in a real X window that loses its focus to the root window and gets it back,
-# as when the player switches to another program. Run under xvfb-run:
+# as when the player switches to another program. The pause's interstitial holds the game
+# until it is closed; the pause panel follows. Run under xvfb-run:
 #   focus_away.sh RIDGEBACK ADS_FILE OUTDIR
 set -euo pipefail
 bin=$1
@@ -10,11 +11,11 @@ mkdir -p "$out/data"
 cat > "$out/script.txt" <<SCRIPT
 at 3 print gameplay
 at 3 print audio
-at 3.1 wait active /Canvas/level_pause 30
-at 3.2 print gameplay
+at 3.1 wait active /AdsOverlay/FullScreen/Close 30
 at 3.2 print audio
-at 3.3 wait active /AdsOverlay/FullScreen/Close 30
-at 3.3 ad close
+at 3.2 ad close
+at 3.3 wait active /Canvas/level_pause 30
+at 3.4 print gameplay
 at 6 print gameplay
 at 6 print audio
 at 6.1 quit

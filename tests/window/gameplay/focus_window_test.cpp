@@ -31,12 +31,15 @@ std::string adsFile() { return std::string(RB_TEST_FIXTURES) + "/gameplay/ads.js
 TEST(FocusWindow, AScriptedFocusLossPausesTheLevelAndHoldsItsSound) {
     rbtest::TempDir dir;
     std::string script = dir.path() + "/s.txt", out = dir.path() + "/out.txt";
+    // The pause's interstitial comes first and holds the game: the panel opens once it
+    // is closed.
     std::ofstream(script) << "at 2 print gameplay\nat 2 print audio\n"
                           << "at 2.1 focus lost\n"
                           << "at 2.2 print audio\n"
+                          << "at 2.3 wait active /AdsOverlay/FullScreen/Close 30\nat 2.3 ad close\n"
+                          << "at 2.4 wait active /Canvas/level_pause 30\n"
                           << "at 2.8 print gameplay\n"
                           << "at 3 focus gained\n"
-                          << "at 3 wait active /AdsOverlay/FullScreen/Close 30\nat 3 ad close\n"
                           << "at 5 print gameplay\nat 5 print audio\nat 5.1 quit\n";
     std::string cmd = std::string("SDL_VIDEODRIVER=offscreen ") + RB_BINARY +
                       " --level 1 --window 640x360 --frame-dt 0.05 --ads " + adsFile() + " --data-dir " +
@@ -52,7 +55,7 @@ TEST(FocusWindow, AScriptedFocusLossPausesTheLevelAndHoldsItsSound) {
     EXPECT_TRUE(has(audio[1], "\"held\":true,\"sounding\":0")) << audio[1];
     EXPECT_TRUE(has(play[1], "\"panel\":\"pause\"")) << play[1];
     EXPECT_TRUE(has(play[1], "\"timeScale\":0")) << play[1];
-    // Back in front, after the pause's interstitial: still paused, sound back on.
+    // Back in front: still paused, sound back on.
     EXPECT_TRUE(has(play[2], "\"panel\":\"pause\"")) << play[2];
     EXPECT_TRUE(has(play[2], "\"timeScale\":0")) << play[2];
     EXPECT_TRUE(has(audio[2], "\"held\":false")) << audio[2];

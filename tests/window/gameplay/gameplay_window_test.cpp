@@ -26,12 +26,14 @@ TEST(GameplayWindow, LevelOneShowsTheHudInPlayAndTheCountersOnTheWinPanel) {
     std::string script = dir.path() + "/s.txt", out = dir.path() + "/out.txt";
     std::string play = dir.path() + "/play.png", win = dir.path() + "/win.png";
     // Fixed frames of 1/30 s: the run is the same however slow the machine. The script
-    // waits on the game (the win panel, then its run total counted up), not on a clock;
+    // waits on the game (the win's interstitial, the win panel, then its run total counted
+    // up), not on a clock;
     // the lines after a wait keep their spacing from it.
     std::ofstream(script) << "at 2 screenshot " << play << "\n"
-                          << "at 3 wait active /Canvas/level_complete 120\n"
-                          // The interstitial after the finish waits for its close button.
-                          << "at 3 wait active /AdsOverlay/FullScreen/Close 30\nat 3 ad close\n"
+                          // The interstitial after the finish waits for its close button
+                          // and holds the game: the win panel comes once it is closed.
+                          << "at 3 wait active /AdsOverlay/FullScreen/Close 120\nat 3 ad close\n"
+                          << "at 3 wait active /Canvas/level_complete 30\n"
                           << "at 3 wait text /Canvas/level_complete/TotalRow/TotalCurrentCoins != 0 30\n"
                           // The panel pops in (0.35 s) once the total is written.
                           << "at 3.5 print gameplay\nat 3.5 print text /Canvas/level_complete/LevelRow/LevelCompleteCoinText\n"

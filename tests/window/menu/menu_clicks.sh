@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The menu in a real X window, clicked by an X client like a player: main panel, garage,
-# mode choice, level 1. Run under xvfb-run:   menu_clicks.sh RIDGEBACK OUTDIR
+# mode choice, level 1, past the interstitial. Run under xvfb-run:   menu_clicks.sh RIDGEBACK OUTDIR
 # The game's script prints where each control sits just before it is clicked; this
 # script waits for that line and clicks the control's centre.
 set -euo pipefail
@@ -17,9 +17,11 @@ at 18.1 print rect $G/vehicle_unlock_Panel/SelectButton
 at 19.5 print rect /Canvas/mode_panel/LevelModeButton
 at 21 screenshot $out/levels.png
 at 21.1 print rect /Canvas/levelSelection_panel/Scroll/level_panel/0
-at 25 print scene
-at 25 print store default_vehicle
-at 25.1 quit
+at 22 wait active /AdsOverlay/FullScreen/Close 15
+at 22 print rect /AdsOverlay/FullScreen/Close
+at 26 print scene
+at 26 print store default_vehicle
+at 26.1 quit
 SCRIPT
 "$bin" --window 1280x720 --data-dir "$out/data" --script "$out/script.txt" >"$out/stdout.txt" 2>"$out/stderr.txt" &
 pid=$!
@@ -31,4 +33,6 @@ click /Canvas/menu_panel/PlayButton
 click $G/vehicle_unlock_Panel/SelectButton
 click /Canvas/mode_panel/LevelModeButton
 click /Canvas/levelSelection_panel/Scroll/level_panel/0
+# The level choice's interstitial holds the game until the player closes it.
+click /AdsOverlay/FullScreen/Close
 wait "$pid"
