@@ -39,6 +39,7 @@ void Button::describe(TypeBuilder<Button>& t) {
     t.field("normalColor", &Button::normalColor);
     t.field("pressedColor", &Button::pressedColor);
     t.field("disabledColor", &Button::disabledColor);
+    t.field("pressedScale", &Button::pressedScale).range(0.5, 1);
 }
 
 void Toggle::setIsOn(bool on) {

@@ -199,12 +199,18 @@ void UiSystem::layoutNode(Node& n, const Canvas& c, const Rect& parent, bool cli
         float overflow = std::max(0.0f, r.h - g_scroll.viewRect.h);
         r.y += (1 - g_scroll.view->verticalNormalizedPosition) * overflow;
     }
+    Rect hit = r;
+    if (auto* b = n.get<Button>(); b && b->held_ && b->interactable && b->pressedScale < 1) {
+        // Pressed look: shrunk about the centre, children with it.
+        const float s = std::max(0.5f, b->pressedScale);
+        r = {r.x + r.w * (1 - s) * 0.5f, r.y + r.h * (1 - s) * 0.5f, r.w * s, r.h * s};
+    }
     if (rt) rt->rect_ = r;
     bool hittable = false;
     if (auto* im = n.get<Image>(); im && im->enabled() && im->raycastTarget) hittable = true;
     if (auto* tx = n.get<Text>(); tx && tx->enabled() && tx->raycastTarget) hittable = true;
     if (!hittable && isControl(&n)) hittable = true;
-    elements_.push_back({&n, &c, r, clip, clipped, hittable});
+    elements_.push_back({&n, &c, r, clip, clipped, hittable, hit});
 
     ScrollContext saved = g_scroll;
     bool childClipped = clipped;
@@ -254,7 +260,7 @@ Node* UiSystem::hitTest(Vec2 pixel) {
     for (auto it = elements_.rbegin(); it != elements_.rend(); ++it) {
         if (!it->hittable) continue;
         Vec2 p = toCanvas(*it->canvas, pixel);
-        if (!it->rect.contains(p) || (it->clipped && !it->clip.contains(p))) continue;
+        if (!it->hit.contains(p) || (it->clipped && !it->clip.contains(p))) continue;
         return it->node;
     }
     return nullptr;

@@ -143,6 +143,30 @@ TEST_F(Ui, ReleasingAwayFromTheButtonReleasesWithoutAClick) {
     EXPECT_FALSE(h->node("/Canvas/Top")->get<rb::Button>()->isHeld());
 }
 
+TEST_F(Ui, AHeldButtonShrinksAboutItsCentreAndStillTakesTheReleaseAtItsEdge) {
+    rb::Node& top = *h->node("/Canvas/Top");
+    rb::Button& b = *top.get<rb::Button>();
+    const rb::Rect rest = ui().screenRect(top), label = ui().screenRect(*h->node("/Canvas/Top/Label"));
+    ASSERT_EQ(rest, (rb::Rect{250, 150, 300, 200}));
+    // Just inside Top's far corner: outside the shrunk button, inside its full size.
+    const rb::Vec2 edge{545, 345};
+    touch(edge, rb::TouchPhase::Began);
+    ASSERT_TRUE(b.isHeld());
+    const rb::Rect held = ui().screenRect(top), heldLabel = ui().screenRect(*h->node("/Canvas/Top/Label"));
+    const float s = b.pressedScale;
+    ASSERT_LT(s, 1.0f);
+    EXPECT_NEAR(held.w, rest.w * s, 0.01);
+    EXPECT_NEAR(held.h, rest.h * s, 0.01);
+    EXPECT_NEAR(held.center().x, rest.center().x, 0.01);
+    EXPECT_NEAR(held.center().y, rest.center().y, 0.01);
+    EXPECT_EQ(heldLabel, held) << "the label shrinks with its button";
+    EXPECT_FALSE(held.contains(edge));
+    touch(edge, rb::TouchPhase::Ended);
+    EXPECT_EQ(rec().log, (std::vector<std::string>{"top-press:on", "top:on"})) << "released over the button: a click";
+    EXPECT_EQ(ui().screenRect(top), rest);
+    EXPECT_EQ(ui().screenRect(*h->node("/Canvas/Top/Label")), label);
+}
+
 TEST_F(Ui, AFullScreenOverlayTakesEveryPointerUntilItLetsGo) {
     std::vector<rb::Vec2> seen;
     int owner = 0;
