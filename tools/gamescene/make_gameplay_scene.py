@@ -257,7 +257,7 @@ def complete_panel():
         # Label on the left, the amount right-aligned against the coin at the row's end.
         return node(name, [rect((-100, y), (660, 80)), image(ROW)], [
             node("Label", [rect((200, 0), (380, 80), LEFT), text(label, BODY, align="middleLeft")]),
-            node(counter, [rect((-170, 0), (240, 80), RIGHT), text("0", HEADING, ACCENT, "middleRight", bold=True)]),
+            node(counter, [rect((-182, 0), (240, 80), RIGHT), text("0", HEADING, ACCENT, "middleRight", bold=True)]),
             coin_icon("Coin", (-30, 0), 44, RIGHT),
         ])
 

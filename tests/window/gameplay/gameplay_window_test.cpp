@@ -65,7 +65,7 @@ TEST(GameplayWindow, LevelOneShowsTheHudInPlayAndTheCountersOnTheWinPanel) {
 
     ASSERT_TRUE(s.load(win)) << log;
     // Gold digits of the level reward and the balance in the right column of the panel
-    // (rows at +150 and -120 from the centre, counters ending 1140 units from the left),
+    // (rows at +150 and -120 from the centre, counters ending 1128 units from the left),
     // each with the coin picture after it (44 units, centred at 1160).
     auto gold = [](int r, int g, int b) { return r > 180 && g > 100 && b < 90 && r > g; };
     for (int row : {150, -120}) {
