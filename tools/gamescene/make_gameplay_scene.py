@@ -101,13 +101,14 @@ def caption(name, t, pos, size, font, color=WHITE, anchor=CENTER, bold=True, act
 HINT_PLATE = [0, 0, 0, 0.55]
 
 
-def key_hint(key, below=False):
-    """The keyboard key of a HUD button, on a plate at the button's foot (below it when the
-    button is too short to hold its label and the plate). DriveHud shows the plates only
-    while a keyboard drives."""
+def key_hint(key, at="foot"):
+    """The keyboard key of a HUD button on a plate: at the button's foot, or "below" or to
+    the "left" of a button too short to hold its label and the plate. DriveHud shows the
+    plates only while a keyboard drives."""
     w = max(64, 24 + 20 * len(key))
-    pos, pivot = ((0, -8), (0.5, 1)) if below else ((0, 8), (0.5, 0))
-    return node("KeyHint", [rect(pos, (w, 40), BOTTOM, pivot=pivot), image(HINT_PLATE, raycastTarget=False)], [
+    anchor, pos, pivot = {"foot": (BOTTOM, (0, 8), (0.5, 0)), "below": (BOTTOM, (0, -8), (0.5, 1)),
+                          "left": (LEFT, (-8, 0), (1, 0.5))}[at]
+    return node("KeyHint", [rect(pos, (w, 40), anchor, pivot=pivot), image(HINT_PLATE, raycastTarget=False)], [
         node("Key", [full(), text(key, CAPTION, [1, 1, 1, 0.9], bold=True)]),
     ])
 
@@ -156,16 +157,19 @@ def hud():
         ], active=False),
         gear,
         button("ResetButton", "RESET", (120, -230), (180, 90), CONTROL, TOP_LEFT, on_click=[gm("ResetCar")],
-               children=[key_hint("R", below=True)]),
+               children=[key_hint("R", "below")]),
         button("CameraButton", "CAM", (320, -230), (180, 90), CONTROL, TOP_LEFT,
-               on_click=[call("/CamSelecter", "NextCam", None, "CamSelecter")], children=[key_hint("C", below=True)]),
+               on_click=[call("/CamSelecter", "NextCam", None, "CamSelecter")], children=[key_hint("C", "below")]),
+        # Its key plate at its left: the checkpoint minimap reaches up to just under it.
         button("PauseButton", "II", (-90, -230), (120, 120), CONTROL, TOP_RIGHT, HEADING, on_click=command("Pause"),
-               children=[key_hint("ESC", below=True)]),
+               children=[key_hint("ESC", "left")]),
         node("HealthBar", [rect((330, -120), (500, 40), TOP_LEFT), image([0, 0, 0, 0.6])], [
             node("Health", [full((-8, -8)), image([0, 1, 0, 1], fillMethod="horizontal", fillAmount=1)]),
         ]),
-        caption("levelNO", "LEVEL - 1", (0, -190), (600, 80), HEADING, anchor=TOP),
-        caption("levelTitle", "", (0, -255), (900, 56), BODY, [1, 1, 1, 0.85], TOP, bold=False),
+        # Below the row of top buttons and their key plates, which a portrait window
+        # brings in under the middle of the screen.
+        caption("levelNO", "LEVEL - 1", (0, -360), (600, 70), HEADING, anchor=TOP),
+        caption("levelTitle", "", (0, -415), (900, 50), BODY, [1, 1, 1, 0.85], TOP, bold=False),
         night_vision_toggle(),
         # Checkpoint mode: the countdown and the distance to the checkpoint.
         node("timerForMode2", [rect((0, -150), (700, 200), TOP)], [

@@ -120,17 +120,26 @@ void expectTitleClear(rbtest::Harness& h, const std::string& path) {
 }
 
 // The HUD's readouts are no controls, but a player reads them while driving: the
-// speedometer and each shown key plate keep clear of every banner and of every control
-// but the button a plate labels.
-void expectReadoutsClear(rbtest::Harness& h, bool platesShown) {
+// speedometer, the level captions and each shown key plate keep clear of every banner and
+// of every control but the button a plate labels.
+void expectReadoutsClear(rbtest::Harness& h, bool platesShown, bool levelMode = true) {
     const std::vector<rb::Rect> banners = requestedBanners();
     std::vector<Placed> controls = shownControls(h);
     // The on-screen wheel is dragged, not pressed: a control all the same.
     if (rb::Node* wheel = h.node("/Canvas/HUD/steeringWheelContol/Wheel"); wheel && wheel->activeInHierarchy())
         controls.push_back({wheel->path(), h.runtime().uiSystem().screenRect(*wheel), wheel});
+    // So is the checkpoint minimap: the map draws over whatever lies under it.
+    if (rb::Node* map = h.node("/Canvas/MiniMapFrame"); map && map->activeInHierarchy())
+        controls.push_back({map->path(), h.runtime().uiSystem().screenRect(*map), map});
     std::vector<const rb::Node*> readouts{h.node("/Canvas/HUD/Speedometer")};
-    ASSERT_NE(readouts[0], nullptr);
-    EXPECT_TRUE(readouts[0]->activeInHierarchy()) << "no speedometer";
+    if (levelMode) {
+        readouts.push_back(h.node("/Canvas/HUD/levelNO"));
+        readouts.push_back(h.node("/Canvas/HUD/levelTitle"));
+    }
+    for (const rb::Node* r : readouts) {
+        ASSERT_NE(r, nullptr);
+        EXPECT_TRUE(r->activeInHierarchy()) << r->path() << " not shown";
+    }
     auto* hud = h.node("/Canvas/HUD")->get<DriveHud>();
     ASSERT_NE(hud, nullptr);
     for (rb::Node* k : hud->keyHints) {
@@ -186,6 +195,18 @@ TEST_F(Layout, PauseWinAndFailPanelsKeepTheirControlsClearOfTheResultBanners) {
             expectTitleClear(*h, std::string(panel) + (std::string(panel) == "/Canvas/level_fail" ? "/Title" : "/OnCompleteModeText"));
             h->node(panel)->setActive(false);
         }
+    }
+}
+
+TEST_F(Layout, TheCheckpointHudKeepsItsReadoutsClearOfTheMinimap) {
+    for (Size s : kSizes) {
+        SCOPED_TRACE(sizeName(s));
+        h.reset();
+        rb::setScreenSize(s.w, s.h);
+        start(1, {}, 1);
+        h->frame();
+        ASSERT_TRUE(h->active("/Canvas/MiniMapFrame"));
+        expectReadoutsClear(*h, s.w > s.h, false);
     }
 }
 
