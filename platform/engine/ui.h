@@ -104,9 +104,13 @@ public:
     Node* onGraphic = nullptr;   // shown while on
     std::vector<Call> onPress;
     std::vector<Call> onValueChanged;
+    float pressedScale = 0.92f;  ///< drawn this much smaller while held, as a button
+    bool isHeld() const { return held_; }
     void setIsOn(bool on);
     void onStart() override;
     static void describe(TypeBuilder<Toggle>& t);
+
+    bool held_ = false;
 };
 
 struct TextLayout;

@@ -58,6 +58,7 @@ void Toggle::describe(TypeBuilder<Toggle>& t) {
     t.field("onGraphic", &Toggle::onGraphic);
     t.field("onPress", &Toggle::onPress);
     t.field("onValueChanged", &Toggle::onValueChanged);
+    t.field("pressedScale", &Toggle::pressedScale).range(0.5, 1);
 }
 
 void Text::describe(TypeBuilder<Text>& t) {

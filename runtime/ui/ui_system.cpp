@@ -82,6 +82,7 @@ bool UiSystem::down(Node& n, ComponentId& held) {
     }
     if (auto* t = n.get<Toggle>(); t && t->isActiveAndEnabled() && t->interactable) {
         held = t->id();
+        t->held_ = true;
         setSelected(&n);
         return true;
     }
@@ -100,6 +101,7 @@ bool UiSystem::up(Node& n, ComponentId& heldId) {
         return true;
     }
     if (auto* t = dynamic_cast<Toggle*>(held)) {
+        t->held_ = false;
         if (&t->node() != &n || !t->isActiveAndEnabled() || !t->interactable) return false;
         runAll(t->onPress);          // sees the state from before the press
         t->setIsOn(!t->isOn);
@@ -200,9 +202,12 @@ void UiSystem::layoutNode(Node& n, const Canvas& c, const Rect& parent, bool cli
         r.y += (1 - g_scroll.view->verticalNormalizedPosition) * overflow;
     }
     Rect hit = r;
-    if (auto* b = n.get<Button>(); b && b->held_ && b->interactable && b->pressedScale < 1) {
-        // Pressed look: shrunk about the centre, children with it.
-        const float s = std::max(0.5f, b->pressedScale);
+    // Pressed look of a held button or toggle: shrunk about the centre, children with it.
+    float pressed = 1;
+    if (auto* b = n.get<Button>(); b && b->held_ && b->interactable) pressed = b->pressedScale;
+    else if (auto* t = n.get<Toggle>(); t && t->held_ && t->interactable) pressed = t->pressedScale;
+    if (pressed < 1) {
+        const float s = std::max(0.5f, pressed);
         r = {r.x + r.w * (1 - s) * 0.5f, r.y + r.h * (1 - s) * 0.5f, r.w * s, r.h * s};
     }
     if (rt) rt->rect_ = r;
@@ -288,6 +293,7 @@ void UiSystem::releaseAll() {
         if (!p.active) continue;
         if (Component* c = e ? e->resolve(p.held) : nullptr)
             if (auto* b = dynamic_cast<Button*>(c)) b->held_ = false;
+            else if (auto* t = dynamic_cast<Toggle*>(c)) t->held_ = false;
         if (Component* c = e ? e->resolve(p.dragComp) : nullptr)
             if (auto* d = dynamic_cast<DragHandler*>(c)) d->dragEnd(p.last, p.rect);
         p = Pointer{};

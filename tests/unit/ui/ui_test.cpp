@@ -143,28 +143,46 @@ TEST_F(Ui, ReleasingAwayFromTheButtonReleasesWithoutAClick) {
     EXPECT_FALSE(h->node("/Canvas/Top")->get<rb::Button>()->isHeld());
 }
 
-TEST_F(Ui, AHeldButtonShrinksAboutItsCentreAndStillTakesTheReleaseAtItsEdge) {
-    rb::Node& top = *h->node("/Canvas/Top");
-    rb::Button& b = *top.get<rb::Button>();
-    const rb::Rect rest = ui().screenRect(top), label = ui().screenRect(*h->node("/Canvas/Top/Label"));
-    ASSERT_EQ(rest, (rb::Rect{250, 150, 300, 200}));
-    // Just inside Top's far corner: outside the shrunk button, inside its full size.
-    const rb::Vec2 edge{545, 345};
-    touch(edge, rb::TouchPhase::Began);
-    ASSERT_TRUE(b.isHeld());
-    const rb::Rect held = ui().screenRect(top), heldLabel = ui().screenRect(*h->node("/Canvas/Top/Label"));
-    const float s = b.pressedScale;
-    ASSERT_LT(s, 1.0f);
-    EXPECT_NEAR(held.w, rest.w * s, 0.01);
-    EXPECT_NEAR(held.h, rest.h * s, 0.01);
-    EXPECT_NEAR(held.center().x, rest.center().x, 0.01);
-    EXPECT_NEAR(held.center().y, rest.center().y, 0.01);
-    EXPECT_EQ(heldLabel, held) << "the label shrinks with its button";
-    EXPECT_FALSE(held.contains(edge));
-    touch(edge, rb::TouchPhase::Ended);
-    EXPECT_EQ(rec().log, (std::vector<std::string>{"top-press:on", "top:on"})) << "released over the button: a click";
-    EXPECT_EQ(ui().screenRect(top), rest);
-    EXPECT_EQ(ui().screenRect(*h->node("/Canvas/Top/Label")), label);
+TEST_F(Ui, AHeldControlShrinksAboutItsCentreAndStillTakesTheReleaseAtItsEdge) {
+    struct Case {
+        const char* path;
+        const char* child;
+        rb::Vec2 edge;  // just inside the control's far corner: outside its pressed size
+        std::vector<std::string> log;
+    } cases[] = {
+        {"/Canvas/Top", "/Canvas/Top/Label", {545, 345}, {"top-press:on", "top:on"}},
+        {"/Canvas/Sound", "/Canvas/Sound/Check", {1772, 932}, {"press:on", "changed:off"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        rec().log.clear();
+        rb::Node& n = *h->node(c.path);
+        auto held = [&] {
+            if (auto* b = n.get<rb::Button>()) return b->isHeld();
+            return n.get<rb::Toggle>()->isHeld();
+        };
+        const float s = n.get<rb::Button>() ? n.get<rb::Button>()->pressedScale : n.get<rb::Toggle>()->pressedScale;
+        ASSERT_LT(s, 1.0f);
+        const rb::Rect rest = ui().screenRect(n), child = ui().screenRect(*h->node(c.child));
+        ASSERT_TRUE(rest.contains(c.edge));
+        touch(c.edge, rb::TouchPhase::Began);
+        ASSERT_TRUE(held());
+        const rb::Rect pressed = ui().screenRect(n);
+        EXPECT_NEAR(pressed.w, rest.w * s, 0.01);
+        EXPECT_NEAR(pressed.h, rest.h * s, 0.01);
+        EXPECT_NEAR(pressed.center().x, rest.center().x, 0.01);
+        EXPECT_NEAR(pressed.center().y, rest.center().y, 0.01);
+        EXPECT_EQ(ui().screenRect(*h->node(c.child)), pressed) << "the child shrinks with its control";
+        EXPECT_FALSE(pressed.contains(c.edge));
+        touch(c.edge, rb::TouchPhase::Ended);
+        h->input().setTouches({});
+        h->frame();
+        EXPECT_EQ(rec().log, c.log) << "released over the control: a press";
+        EXPECT_FALSE(held());
+        EXPECT_EQ(ui().screenRect(n), rest);
+        // (The toggle's mark hides with the switch turned off.)
+        if (h->node(c.child)->activeInHierarchy()) EXPECT_EQ(ui().screenRect(*h->node(c.child)), child);
+    }
 }
 
 TEST_F(Ui, AFullScreenOverlayTakesEveryPointerUntilItLetsGo) {
