@@ -6,6 +6,7 @@
 #include "game/cameras/CameraFollow.h"
 #include "game/cameras/CameraShake.h"
 #include "game/flow/BootScreen.h"
+#include "game/flow/DriveHud.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/LaunchOptions.h"
 #include "game/flow/SaveData.h"
@@ -54,6 +55,7 @@ void registerGameTypes() {
     rb::registerComponent<CenterDifferential>("CenterDifferential");
     rb::registerComponent<SuspensionSystem>("SuspensionSystem");
     rb::registerComponent<GameManager>("GameManager");
+    rb::registerComponent<DriveHud>("DriveHud");
     rb::registerComponent<CarDamage>("CarDamage");
     rb::registerComponent<CarSoundSystem>("CarSoundSystem");
     rb::registerComponent<CarDriveSounds>("CarDriveSounds");

@@ -43,6 +43,9 @@ public:
     virtual Vec3 acceleration() const = 0;
     // True when the last driving input came from a touch device or an on-screen control.
     virtual bool lastInputWasTouch() const = 0;
+    // True when the last driving input came from a game pad (its sticks, triggers or
+    // buttons); a key or a touch after it makes this false.
+    virtual bool lastInputWasPad() const = 0;
 };
 Input& input();
 

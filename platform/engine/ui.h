@@ -86,6 +86,9 @@ public:
     Color normalColor = Color::white();
     Color pressedColor{0.78f, 0.78f, 0.78f, 1};
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+    // While held the button and its children are drawn this much smaller about their
+    // centre, so a press shows under the finger; it still takes presses over its full size.
+    float pressedScale = 0.92f;
     bool isHeld() const { return held_; }
     static void describe(TypeBuilder<Button>& t);
 
@@ -101,9 +104,13 @@ public:
     Node* onGraphic = nullptr;   // shown while on
     std::vector<Call> onPress;
     std::vector<Call> onValueChanged;
+    float pressedScale = 0.92f;  ///< drawn this much smaller while held, as a button
+    bool isHeld() const { return held_; }
     void setIsOn(bool on);
     void onStart() override;
     static void describe(TypeBuilder<Toggle>& t);
+
+    bool held_ = false;
 };
 
 struct TextLayout;

@@ -55,8 +55,9 @@ void InputState::setKey(Key k, bool down) {
     if (down && !held_[i]) pressedSince_[i] = true;
     if (!down && held_[i]) releasedSince_[i] = true;
     held_[i] = down;
-    // Arrow and letter driving keys mean the player is on a keyboard.
-    if (down) lastTouch_ = false;
+    // Arrow and letter driving keys mean the player is on a keyboard (the pad reader
+    // says so again after the keys it feeds).
+    if (down) lastTouch_ = lastPad_ = false;
 }
 
 void InputState::setAxisOverride(std::string_view name, float v) {
@@ -64,7 +65,7 @@ void InputState::setAxisOverride(std::string_view name, float v) {
     if (!a) return;
     a->override = std::clamp(v, -1.0f, 1.0f);
     a->hasOverride = v != 0.0f;
-    if (v != 0.0f) lastTouch_ = false;
+    if (v != 0.0f) lastTouch_ = lastPad_ = false;
 }
 
 float InputState::keyAxis(Key neg1, Key neg2, Key pos1, Key pos2) const {

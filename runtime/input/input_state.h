@@ -28,7 +28,15 @@ public:
     bool hidden() const { return hidden_; }
     int rawTouchCount() const { return static_cast<int>(touches_.size()); }
     Touch rawTouch(int i) const { return i >= 0 && i < rawTouchCount() ? touches_[static_cast<std::size_t>(i)] : Touch{}; }
-    void setLastInputTouch(bool t) { lastTouch_ = t; }
+    void setLastInputTouch(bool t) {
+        lastTouch_ = t;
+        if (t) lastPad_ = false;
+    }
+    // Called by the pad reader after it feeds a key or an axis.
+    void setLastInputPad() {
+        lastPad_ = true;
+        lastTouch_ = false;
+    }
 
     // Input
     float axis(std::string_view name) const override;
@@ -40,6 +48,7 @@ public:
     Touch touch(int i) const override { return i >= 0 && i < touchCount() ? touches_[static_cast<std::size_t>(i)] : Touch{}; }
     Vec3 acceleration() const override { return hidden_ ? kLevel : accel_; }
     bool lastInputWasTouch() const override { return lastTouch_; }
+    bool lastInputWasPad() const override { return lastPad_; }
 
     void readInput() override;
     void focusChanged(bool focused) override;
@@ -62,6 +71,7 @@ private:
     Vec3 accel_ = kLevel;
     std::vector<Touch> touches_;
     bool lastTouch_ = false;
+    bool lastPad_ = false;
     bool hidden_ = false;
 };
 

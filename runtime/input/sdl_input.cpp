@@ -248,10 +248,15 @@ WindowEvents SdlInput::poll(int winW, int winH, int drawW, int drawH) {
                 else if (ev.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) { throttle_ = trigger(ev.caxis.value); setVertical(); }
                 else if (ev.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) { brake_ = trigger(ev.caxis.value); setVertical(); }
                 else if (ev.caxis.axis == SDL_CONTROLLER_AXIS_RIGHTX) rightX_ = stick(ev.caxis.value);
+                // A stick well off its rest (or a trigger pulled) means the pad drives now.
+                if (std::abs(int(ev.caxis.value)) > 8000) in_.setLastInputPad();
                 break;
             case SDL_CONTROLLERBUTTONDOWN:
             case SDL_CONTROLLERBUTTONUP:
-                if (Key k = padKey(ev.cbutton.button); k != Key::Unknown) in_.setKey(k, ev.type == SDL_CONTROLLERBUTTONDOWN);
+                if (Key k = padKey(ev.cbutton.button); k != Key::Unknown) {
+                    in_.setKey(k, ev.type == SDL_CONTROLLERBUTTONDOWN);
+                    if (ev.type == SDL_CONTROLLERBUTTONDOWN) in_.setLastInputPad();
+                }
                 break;
             default: break;
         }

@@ -39,6 +39,7 @@ void Button::describe(TypeBuilder<Button>& t) {
     t.field("normalColor", &Button::normalColor);
     t.field("pressedColor", &Button::pressedColor);
     t.field("disabledColor", &Button::disabledColor);
+    t.field("pressedScale", &Button::pressedScale).range(0.5, 1);
 }
 
 void Toggle::setIsOn(bool on) {
@@ -57,6 +58,7 @@ void Toggle::describe(TypeBuilder<Toggle>& t) {
     t.field("onGraphic", &Toggle::onGraphic);
     t.field("onPress", &Toggle::onPress);
     t.field("onValueChanged", &Toggle::onValueChanged);
+    t.field("pressedScale", &Toggle::pressedScale).range(0.5, 1);
 }
 
 void Text::describe(TypeBuilder<Text>& t) {

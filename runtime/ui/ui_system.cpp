@@ -82,6 +82,7 @@ bool UiSystem::down(Node& n, ComponentId& held) {
     }
     if (auto* t = n.get<Toggle>(); t && t->isActiveAndEnabled() && t->interactable) {
         held = t->id();
+        t->held_ = true;
         setSelected(&n);
         return true;
     }
@@ -100,6 +101,7 @@ bool UiSystem::up(Node& n, ComponentId& heldId) {
         return true;
     }
     if (auto* t = dynamic_cast<Toggle*>(held)) {
+        t->held_ = false;
         if (&t->node() != &n || !t->isActiveAndEnabled() || !t->interactable) return false;
         runAll(t->onPress);          // sees the state from before the press
         t->setIsOn(!t->isOn);
@@ -199,12 +201,21 @@ void UiSystem::layoutNode(Node& n, const Canvas& c, const Rect& parent, bool cli
         float overflow = std::max(0.0f, r.h - g_scroll.viewRect.h);
         r.y += (1 - g_scroll.view->verticalNormalizedPosition) * overflow;
     }
+    Rect hit = r;
+    // Pressed look of a held button or toggle: shrunk about the centre, children with it.
+    float pressed = 1;
+    if (auto* b = n.get<Button>(); b && b->held_ && b->interactable) pressed = b->pressedScale;
+    else if (auto* t = n.get<Toggle>(); t && t->held_ && t->interactable) pressed = t->pressedScale;
+    if (pressed < 1) {
+        const float s = std::max(0.5f, pressed);
+        r = {r.x + r.w * (1 - s) * 0.5f, r.y + r.h * (1 - s) * 0.5f, r.w * s, r.h * s};
+    }
     if (rt) rt->rect_ = r;
     bool hittable = false;
     if (auto* im = n.get<Image>(); im && im->enabled() && im->raycastTarget) hittable = true;
     if (auto* tx = n.get<Text>(); tx && tx->enabled() && tx->raycastTarget) hittable = true;
     if (!hittable && isControl(&n)) hittable = true;
-    elements_.push_back({&n, &c, r, clip, clipped, hittable});
+    elements_.push_back({&n, &c, r, clip, clipped, hittable, hit});
 
     ScrollContext saved = g_scroll;
     bool childClipped = clipped;
@@ -254,7 +265,7 @@ Node* UiSystem::hitTest(Vec2 pixel) {
     for (auto it = elements_.rbegin(); it != elements_.rend(); ++it) {
         if (!it->hittable) continue;
         Vec2 p = toCanvas(*it->canvas, pixel);
-        if (!it->rect.contains(p) || (it->clipped && !it->clip.contains(p))) continue;
+        if (!it->hit.contains(p) || (it->clipped && !it->clip.contains(p))) continue;
         return it->node;
     }
     return nullptr;
@@ -282,6 +293,7 @@ void UiSystem::releaseAll() {
         if (!p.active) continue;
         if (Component* c = e ? e->resolve(p.held) : nullptr)
             if (auto* b = dynamic_cast<Button*>(c)) b->held_ = false;
+            else if (auto* t = dynamic_cast<Toggle*>(c)) t->held_ = false;
         if (Component* c = e ? e->resolve(p.dragComp) : nullptr)
             if (auto* d = dynamic_cast<DragHandler*>(c)) d->dragEnd(p.last, p.rect);
         p = Pointer{};

@@ -52,6 +52,7 @@ public:
         Rect clip;          // canvas units, when clipped
         bool clipped;
         bool hittable;
+        Rect hit;           // canvas units: where it takes presses (a held button's full size)
     };
     const std::vector<Element>& elements() const { return elements_; }
     double lastCpuMs() const { return cpuMs_; }

@@ -23,7 +23,8 @@ import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from scenegen import CONTENT, button_component, call, full, image, node, rect, show, templates, write_scene  # noqa: E402
+from scenegen import (BODY, CAPTION, CONTENT, HEADING, TITLE, button_component, call, coin_icon, full, image,  # noqa: E402
+                      node, rect, show, templates, write_scene)
 from scenegen.ui_sounds import add_ui_sounds  # noqa: E402
 
 # Panels that sound as they open and close (the scene's music is its own Music node).
@@ -71,7 +72,7 @@ def command(cmd):
     return [gm("OnButtonPress", cmd)]
 
 
-def button(name, label, pos, size, color, anchor=CENTER, font=44, on_click=None, on_press=None, on_release=None,
+def button(name, label, pos, size, color, anchor=CENTER, font=BODY, on_click=None, on_press=None, on_release=None,
            children=None, active=True):
     """A button with a bold label filling it (label None: no label)."""
     b = button_component(on_click, on_press, on_release)
@@ -80,9 +81,10 @@ def button(name, label, pos, size, color, anchor=CENTER, font=44, on_click=None,
     return node(name, [rect(pos, size, anchor), image(color), b], kids, active)
 
 
-def hold(name, label, pos, size, color, op, held, released, anchor, font=44):
+def hold(name, label, pos, size, color, op, held, released, anchor, font=BODY, children=None):
     """A button that calls op with held while pressed and with released once let go."""
-    return button(name, label, pos, size, color, anchor, font, on_press=[gm(op, held)], on_release=[gm(op, released)])
+    return button(name, label, pos, size, color, anchor, font, on_press=[gm(op, held)], on_release=[gm(op, released)],
+                  children=children)
 
 
 def panel(name, color, children, extra=None):
@@ -96,6 +98,35 @@ def caption(name, t, pos, size, font, color=WHITE, anchor=CENTER, bold=True, act
 
 # ---- HUD ----
 
+HINT_PLATE = [0, 0, 0, 0.55]
+
+
+def key_hint(key, at="foot"):
+    """The keyboard key of a HUD button on a plate: at the button's foot, or "below" or to
+    the "left" of a button too short to hold its label and the plate. DriveHud shows the
+    plates only while a keyboard drives."""
+    w = max(64, 24 + 20 * len(key))
+    anchor, pos, pivot = {"foot": (BOTTOM, (0, 8), (0.5, 0)), "below": (BOTTOM, (0, -8), (0.5, 1)),
+                          "left": (LEFT, (-8, 0), (1, 0.5))}[at]
+    return node("KeyHint", [rect(pos, (w, 40), anchor, pivot=pivot), image(HINT_PLATE, raycastTarget=False)], [
+        node("Key", [full(), text(key, CAPTION, [1, 1, 1, 0.9], bold=True)]),
+    ])
+
+
+def speedometer():
+    """The vehicle's speed in km/h, at the left between the top buttons and the steering
+    controls, where no scheme, banner or checkpoint readout reaches."""
+    return node("Speedometer", [rect((160, 560), (240, 140), BOTTOM_LEFT), image([0, 0, 0, 0.45], raycastTarget=False)], [
+        caption("Value", "0", (0, 18), (240, 90), TITLE),
+        caption("Unit", "km/h", (0, -44), (240, 40), CAPTION, [1, 1, 1, 0.8], bold=False),
+    ])
+
+
+def drive_hud():
+    hints = [HUD + p + "/KeyHint" for p in ("Accelerator", "BrakePedal", "ButtonsControl/Left", "ButtonsControl/Right",
+                                               "GearButton", "ResetButton", "CameraButton", "PauseButton")]
+    return {"type": "DriveHud", "speed": HUD + "Speedometer/Value:Text", "keyHints": hints}
+
 def hud():
     steering_wheel = node("Wheel", [rect((280, 260), (380, 380), BOTTOM_LEFT), image([0.15, 0.15, 0.17, 0.9]),
                                     {"type": "SteeringWheel", "maximumSteeringAngle": 200, "wheelReleasedSpeed": 350}], [
@@ -104,37 +135,48 @@ def hud():
     ])
     # Above the brake, so it never meets the left-hand steering buttons in a narrow window.
     gear = button("GearButton", None, (-420, 360), (160, 160), CONTROL, BOTTOM_RIGHT, on_click=[gm("Gear")], children=[
-        caption("Forward", "D", (0, 0), (160, 160), 80, LIT),
-        caption("Reverse", "R", (0, 0), (160, 160), 80, WARN, active=False),
+        caption("Forward", "D", (0, 16), (160, 130), TITLE, LIT),
+        caption("Reverse", "R", (0, 16), (160, 130), TITLE, WARN, active=False),
+        key_hint("G"),
     ])
-    return node("HUD", [full()], [
-        hold("Accelerator", "GAS", (-170, 190), (220, 300), GOOD, "Race", True, False, BOTTOM_RIGHT),
-        hold("BrakePedal", "BRAKE", (-420, 150), (220, 220), BAD, "Brake", True, False, BOTTOM_RIGHT),
+    return node("HUD", [full(), drive_hud()], [
+        hold("Accelerator", "GAS", (-170, 190), (220, 300), GOOD, "Race", True, False, BOTTOM_RIGHT,
+             children=[key_hint("W")]),
+        hold("BrakePedal", "BRAKE", (-420, 150), (220, 220), BAD, "Brake", True, False, BOTTOM_RIGHT,
+             children=[key_hint("SPACE")]),
         # Steering schemes: one layout shown at a time, picked in the pause panel.
         node("ButtonsControl", [full()], [
-            hold("Left", "<", (150, 170), (220, 220), CONTROL, "LeftRight", -1.0, 0.0, BOTTOM_LEFT, 96),
-            hold("Right", ">", (410, 170), (220, 220), CONTROL, "LeftRight", 1.0, 0.0, BOTTOM_LEFT, 96),
+            hold("Left", "<", (150, 170), (220, 220), CONTROL, "LeftRight", -1.0, 0.0, BOTTOM_LEFT, TITLE,
+                 children=[key_hint("A")]),
+            hold("Right", ">", (410, 170), (220, 220), CONTROL, "LeftRight", 1.0, 0.0, BOTTOM_LEFT, TITLE,
+                 children=[key_hint("D")]),
         ]),
         node("steeringWheelContol", [full()], [steering_wheel], active=False),
         node("tiltControl", [full()], [
-            caption("Hint", "TILT TO STEER", (320, 120), (500, 80), 40, [1, 1, 1, 0.8], BOTTOM_LEFT, bold=False),
+            caption("Hint", "TILT TO STEER", (320, 120), (500, 80), BODY, [1, 1, 1, 0.8], BOTTOM_LEFT, bold=False),
         ], active=False),
         gear,
-        button("ResetButton", "RESET", (120, -230), (180, 90), CONTROL, TOP_LEFT, 36, on_click=[gm("ResetCar")]),
-        button("CameraButton", "CAM", (320, -230), (180, 90), CONTROL, TOP_LEFT, 36,
-               on_click=[call("/CamSelecter", "NextCam", None, "CamSelecter")]),
-        button("PauseButton", "II", (-90, -230), (120, 120), CONTROL, TOP_RIGHT, 60, on_click=command("Pause")),
+        button("ResetButton", "RESET", (120, -230), (180, 90), CONTROL, TOP_LEFT, on_click=[gm("ResetCar")],
+               children=[key_hint("R", "below")]),
+        button("CameraButton", "CAM", (320, -230), (180, 90), CONTROL, TOP_LEFT,
+               on_click=[call("/CamSelecter", "NextCam", None, "CamSelecter")], children=[key_hint("C", "below")]),
+        # Its key plate at its left: the checkpoint minimap reaches up to just under it.
+        button("PauseButton", "II", (-90, -230), (120, 120), CONTROL, TOP_RIGHT, HEADING, on_click=command("Pause"),
+               children=[key_hint("ESC", "left")]),
         node("HealthBar", [rect((330, -120), (500, 40), TOP_LEFT), image([0, 0, 0, 0.6])], [
             node("Health", [full((-8, -8)), image([0, 1, 0, 1], fillMethod="horizontal", fillAmount=1)]),
         ]),
-        caption("levelNO", "LEVEL - 1", (0, -190), (600, 80), 56, anchor=TOP),
-        caption("levelTitle", "", (0, -255), (900, 56), 38, [1, 1, 1, 0.85], TOP, bold=False),
+        # Below the row of top buttons and their key plates, which a portrait window
+        # brings in under the middle of the screen.
+        caption("levelNO", "LEVEL - 1", (0, -360), (600, 70), HEADING, anchor=TOP),
+        caption("levelTitle", "", (0, -415), (900, 50), BODY, [1, 1, 1, 0.85], TOP, bold=False),
         night_vision_toggle(),
         # Checkpoint mode: the countdown and the distance to the checkpoint.
         node("timerForMode2", [rect((0, -150), (700, 200), TOP)], [
-            caption("timerForMode2Text", "60 sec", (0, 40), (700, 110), 96, ACCENT),
-            caption("miles", "0 MILES", (0, -55), (700, 70), 52),
+            caption("timerForMode2Text", "60 sec", (0, 40), (700, 110), TITLE, ACCENT),
+            caption("miles", "0 MILES", (0, -55), (700, 70), HEADING),
         ], active=False),
+        speedometer(),
     ])
 
 
@@ -145,7 +187,7 @@ def night_vision_toggle():
                                       {"type": "Toggle", "isOn": False, "onGraphic": path + "/On",
                                        "onValueChanged": [call(path, "Changed", component="NightVisionToggle")]},
                                       {"type": "NightVisionToggle", "effects": NIGHT_VISION_VIEWS}], [
-        node("Label", [rect((0, 0), (180, 90)), text("NV", 36, bold=True)]),
+        node("Label", [rect((0, 0), (180, 90)), text("NV", BODY, bold=True)]),
         node("On", [rect((0, 8), (150, 8), BOTTOM), image(LIT)]),
     ])
 
@@ -155,7 +197,7 @@ def fps_readout():
     return node("FpsReadout", [rect((110, -20), (200, 36), TOP_LEFT),
                                {"type": "ShowFpsToggle", "readout": C + "FpsReadout/Text",
                                 "toggle": PAUSE + "FpsToggle:Toggle"}], [
-        node("Text", [full(), text("", 28, [0.85, 1, 0.85, 1], "middleLeft"),
+        node("Text", [full(), text("", CAPTION, [0.85, 1, 0.85, 1], "middleLeft"),
                       {"type": "FpsGui", "Text": C + "FpsReadout/Text:Text"}], active=False),
     ])
 
@@ -182,12 +224,12 @@ def pause_panel():
     def toggle(name, label, x, op):
         return node(name, [rect((x, 110), (420, 80)), image(CONTROL),
                            {"type": "Toggle", "isOn": True, "onGraphic": PAUSE + name + "/On", "onPress": [gm(op)]}], [
-            node("Label", [rect((-40, 0), (300, 80)), text(label, 40, align="middleLeft")]),
+            node("Label", [rect((-40, 0), (300, 80)), text(label, BODY, align="middleLeft")]),
             node("On", [rect((-50, 0), (60, 60), RIGHT), image(LIT)]),
         ])
 
     def scheme(name, label, x, value, marker):
-        return button(name, label, (x, -65), (220, 100), BLUE, font=36, on_click=[gm("Controls", value)], children=[
+        return button(name, label, (x, -65), (220, 100), BLUE, on_click=[gm("Controls", value)], children=[
             node(marker, [rect((0, -14), (220, 12), BOTTOM), image(ACCENT)], active=False),
         ])
 
@@ -195,42 +237,44 @@ def pause_panel():
     # medium rectangle at the bottom-right: controls keep to the middle and the left,
     # and nothing reaches the lower right, which the rectangle covers at 16:9 and 4:3.
     return panel("level_pause", SCRIM, [
-        caption("Title", "PAUSED", (0, -190), (700, 120), 96, ACCENT, TOP),
+        caption("Title", "PAUSED", (0, -190), (700, 120), TITLE, ACCENT, TOP),
         node("FpsToggle", [rect((0, 210), (420, 80)), image(CONTROL),
                            {"type": "Toggle", "isOn": False, "onGraphic": PAUSE + "FpsToggle/On",
                             "onValueChanged": [call(C + "FpsReadout", "Changed", component="ShowFpsToggle")]}], [
-            node("Label", [rect((-40, 0), (300, 80)), text("SHOW FPS", 40, align="middleLeft")]),
+            node("Label", [rect((-40, 0), (300, 80)), text("SHOW FPS", BODY, align="middleLeft")]),
             node("On", [rect((-50, 0), (60, 60), RIGHT), image(LIT)], active=False),
         ]),
         toggle("SoundToggle", "SOUND", -230, "soundsMixer"),
         toggle("MusicToggle", "MUSIC", 230, "musicMixer"),
-        caption("SteeringTitle", "STEERING", (0, 20), (600, 60), 44, bold=False),
+        caption("SteeringTitle", "STEERING", (0, 20), (600, 60), HEADING, bold=False),
         scheme("ButtonsScheme", "BUTTONS", -230, 0, "buttonOptions"),
         scheme("SteeringScheme", "WHEEL", 0, 1, "steeringOptions"),
         scheme("TiltScheme", "TILT", 230, 2, "tiltOptions"),
-        button("Resume", "RESUME", (-460, -210), (210, 110), GOOD, font=40, on_click=command("Resume")),
-        button("Retry", "RETRY", (-230, -210), (210, 110), BLUE, font=40, on_click=command("retry")),
-        button("Home", "HOME", (0, -210), (210, 110), BAD, font=40, on_click=command("home")),
+        button("Resume", "RESUME", (-460, -210), (210, 110), GOOD, on_click=command("Resume")),
+        button("Retry", "RETRY", (-230, -210), (210, 110), BLUE, on_click=command("retry")),
+        button("Home", "HOME", (0, -210), (210, 110), BAD, on_click=command("home")),
     ])
 
 
 def complete_panel():
     def row(name, label, y, counter):
+        # Label on the left, the amount right-aligned against the coin at the row's end.
         return node(name, [rect((-100, y), (660, 80)), image(ROW)], [
-            node("Label", [rect((200, 0), (380, 80), LEFT), text(label, 40, align="middleLeft")]),
-            node(counter, [rect((-130, 0), (240, 80), RIGHT), text("0", 52, ACCENT, "middleRight", bold=True)]),
+            node("Label", [rect((200, 0), (380, 80), LEFT), text(label, BODY, align="middleLeft")]),
+            node(counter, [rect((-182, 0), (240, 80), RIGHT), text("0", HEADING, ACCENT, "middleRight", bold=True)]),
+            coin_icon("Coin", (-30, 0), 44, RIGHT),
         ])
 
     return panel("level_complete", SCRIM, [
-        caption("OnCompleteModeText", "LEVEL COMPLETE", (0, -190), (1000, 120), 96, ACCENT, TOP),
-        caption("missionCompleteHeaderText", "MISSION COMPLETED", (0, -290), (1000, 70), 48, anchor=TOP, bold=False),
+        caption("OnCompleteModeText", "LEVEL COMPLETE", (0, -190), (1000, 120), TITLE, ACCENT, TOP),
+        caption("missionCompleteHeaderText", "MISSION COMPLETED", (0, -290), (1000, 70), HEADING, anchor=TOP, bold=False),
         row("LevelRow", "LEVEL REWARD", 150, "LevelCompleteCoinText"),
         row("DamageRow", "CONDITION BONUS", 60, "DamageCoinText"),
         row("TotalRow", "RUN TOTAL", -30, "TotalCurrentCoins"),
         row("BalanceRow", "BALANCE", -120, "TotalMainCoinText"),
-        button("Next", "NEXT", (-20, -250), (210, 110), GOOD, font=40, on_click=command("next")),
-        button("Home", "HOME", (-480, -250), (210, 110), BAD, font=40, on_click=command("home")),
-        button("Retry", "RETRY", (-250, -250), (210, 110), BLUE, font=40, on_click=command("retry")),
+        button("Next", "NEXT", (-20, -250), (210, 110), GOOD, on_click=command("next")),
+        button("Home", "HOME", (-480, -250), (210, 110), BAD, on_click=command("home")),
+        button("Retry", "RETRY", (-250, -250), (210, 110), BLUE, on_click=command("retry")),
         # The double-reward video; the ad manager pays Reward2 since the run is complete.
         button("adButton", "x2 VIDEO", (-240, -380), (420, 110), ACCENT, on_click=command("skip")),
     ], extra=[{"type": "PanelPop", "enabled": False}])
@@ -238,16 +282,16 @@ def complete_panel():
 
 def fail_panel():
     return panel("level_fail", SCRIM, [
-        caption("Title", "MISSION FAILED", (0, -180), (1200, 140), 110, WARN, TOP),
-        button("Retry", "RETRY", (-460, -100), (210, 110), BLUE, font=40, on_click=command("retry")),
-        button("Home", "HOME", (-230, -100), (210, 110), BAD, font=40, on_click=command("home")),
-        button("Skip", "SKIP LEVEL", (0, -100), (210, 110), ACCENT, font=32, on_click=command("skip")),
+        caption("Title", "MISSION FAILED", (0, -180), (1200, 140), TITLE, WARN, TOP),
+        button("Retry", "RETRY", (-460, -100), (210, 110), BLUE, on_click=command("retry")),
+        button("Home", "HOME", (-230, -100), (210, 110), BAD, on_click=command("home")),
+        button("Skip", "SKIP LEVEL", (0, -100), (210, 110), ACCENT, on_click=command("skip")),
     ])
 
 
 def rate_panel():
     return panel("rateUsPanel", [0, 0, 0, 0.7], [
-        caption("Question", "ENJOYING RIDGEBACK? RATE US!", (0, 120), (1300, 100), 64),
+        caption("Question", "ENJOYING RIDGEBACK? RATE US!", (0, 120), (1300, 100), HEADING),
         button("RateButton", "RATE", (-200, -80), (300, 120), GOOD, on_click=command("rate")),
         button("CloseButton", "LATER", (200, -80), (300, 120), CONTROL, on_click=[show(C + "rateUsPanel", False)]),
     ])
@@ -257,10 +301,10 @@ def reward_panel():
     # Child 1 is the no-video notice the ad manager shows; its OK closes both.
     R = C + "RewadPanel"
     return panel("RewadPanel", [0, 0, 0, 0.8], [
-        caption("Fetching", "LOADING VIDEO...", (0, 60), (1000, 100), 64, bold=False),
+        caption("Fetching", "LOADING VIDEO...", (0, 60), (1000, 100), HEADING, bold=False),
         node("NoVideo", [rect((0, -80), (900, 200)), image([0.12, 0.12, 0.14, 0.95]), {"type": "PanelSwitch"}], [
-            caption("Notice", "NO VIDEO AVAILABLE", (0, 40), (800, 80), 52, [1, 0.8, 0.4, 1], bold=False),
-            button("Close", "OK", (0, -50), (200, 80), CONTROL, font=36,
+            caption("Notice", "NO VIDEO AVAILABLE", (0, 40), (800, 80), BODY, [1, 0.8, 0.4, 1], bold=False),
+            button("Close", "OK", (0, -50), (200, 80), CONTROL,
                    on_click=[show(R + "/NoVideo", False), show(R, False)]),
         ], active=False),
     ])
@@ -268,7 +312,7 @@ def reward_panel():
 
 def loading_panel():
     return panel("loading_screen", [0.05, 0.05, 0.06, 1], [
-        caption("Loading", "LOADING...", (0, 0), (800, 120), 80),
+        caption("Loading", "LOADING...", (0, 0), (800, 120), TITLE),
     ])
 
 
@@ -276,7 +320,7 @@ def canvas():
     return node("Canvas", [{"type": "Canvas"}], [
         hud(),
         minimap_frame(),
-        caption("GameOver_Text", "", (0, 140), (1600, 160), 110, ACCENT, active=False),
+        caption("GameOver_Text", "", (0, 140), (1600, 160), TITLE, ACCENT, active=False),
         pause_panel(),
         complete_panel(),
         fail_panel(),

@@ -1,6 +1,8 @@
 // Draws the game's desktop icon: a rounded tile with an evening sky, two ridges and a
 // knobbly off-road tyre in front. make_icon OUT.png SIZE writes one square PNG; every
 // pixel is the mean of 4x4 samples so the edges stay smooth at small sizes.
+// make_icon --coin OUT.png SIZE draws the coin the interface shows next to every amount:
+// a gold disc lit from the top left, with a milled rim, a sunken ring and a raised star.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -64,11 +66,70 @@ Rgba sample(float x, float y) {
     return c;
 }
 
+// A point inside the five-pointed star of outer radius ro (inner radius ri), pointing up.
+bool inStar(float x, float y, float ro, float ri) {
+    const float pi = 3.14159265f;
+    float r = std::hypot(x, y);
+    if (r >= ro) return false;
+    // Angle from the upward point, folded into one of the ten half-points.
+    float a = std::atan2(x, -y);
+    float seg = pi / 5;
+    a = std::fmod(std::fabs(a), 2 * seg);
+    if (a > seg) a = 2 * seg - a;
+    // The edge runs straight from the point (ro, 0) to the notch (ri, seg).
+    float px = ro, py = 0, qx = ri * std::cos(seg), qy = ri * std::sin(seg);
+    float sx = r * std::cos(a), sy = r * std::sin(a);
+    // Inside when on the centre's side of the edge line.
+    return (qx - px) * (sy - py) - (qy - py) * (sx - px) >= 0;
+}
+
+Rgba coinSample(float x, float y) {
+    const float dx = x - 0.5f, dy = y - 0.5f, r = std::hypot(dx, dy);
+    const float outer = 0.47f, face = 0.385f;
+    if (r > outer) return {};
+    const Rgba gold{0.98f, 0.74f, 0.18f, 1}, light{1.0f, 0.93f, 0.55f, 1}, dark{0.62f, 0.36f, 0.05f, 1};
+    // Light from the top left (y grows downwards): how much a surface tilted along the
+    // radius faces it.
+    const float lx = -0.62f, ly = -0.78f;
+    float facing = r > 0 ? (dx * lx + dy * ly) / r : 0;
+    Rgba c;
+    if (r > face) {
+        // The rim: a rounded edge, bright where it faces the light, with milled notches.
+        float t = (r - face) / (outer - face);
+        float bulge = std::cos((t - 0.5f) * 3.14159265f);
+        c = mix(gold, facing > 0 ? light : dark, std::fabs(facing) * (0.35f + 0.45f * (1 - bulge)));
+        float ang = std::atan2(dy, dx);
+        if (t > 0.55f && std::fmod(ang + 4 * 3.14159265f, 2 * 3.14159265f / 48) < 0.045f) c = mix(c, dark, 0.35f);
+        if (t > 0.93f) c = mix(c, dark, 0.5f);
+    } else {
+        // The face: warm gold, a little lighter toward the light.
+        c = mix(gold, light, std::clamp(0.25f - 0.5f * (dx * lx + dy * ly) / face, 0.0f, 0.45f));
+        // A sunken ring: dark on the side toward the light, bright on the other.
+        if (r > 0.315f && r < 0.345f) c = mix(c, facing > 0 ? dark : light, 0.55f);
+        // The star, raised: its edges catch the light (offset samples tell which side).
+        const float ro = 0.24f, ri = 0.105f;
+        if (inStar(dx, dy, ro, ri)) {
+            bool lit = !inStar(dx + 0.012f * lx, dy + 0.012f * ly, ro, ri);
+            bool shade = !inStar(dx - 0.012f * lx, dy - 0.012f * ly, ro, ri);
+            c = lit ? light : shade ? dark : mix(gold, light, 0.3f);
+        }
+    }
+    // A thin dark outline keeps the coin readable on a gold or white background.
+    if (r > outer - 0.012f) c = mix(c, {0.35f, 0.2f, 0.02f, 1}, 0.8f);
+    return c;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    Rgba (*draw)(float, float) = sample;
+    if (argc == 4 && std::string(argv[1]) == "--coin") {
+        draw = coinSample;
+        ++argv;
+        --argc;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: make_icon OUT.png SIZE\n");
+        std::fprintf(stderr, "usage: make_icon [--coin] OUT.png SIZE\n");
         return 2;
     }
     const int size = std::atoi(argv[2]);
@@ -83,7 +144,7 @@ int main(int argc, char** argv) {
             Rgba sum;
             for (int sj = 0; sj < ss; ++sj)
                 for (int si = 0; si < ss; ++si) {
-                    Rgba s = sample((i + (si + 0.5f) / ss) / size, (j + (sj + 0.5f) / ss) / size);
+                    Rgba s = draw((i + (si + 0.5f) / ss) / size, (j + (sj + 0.5f) / ss) / size);
                     // Premultiplied, so transparent samples do not darken the edge.
                     sum.r += s.r * s.a;
                     sum.g += s.g * s.a;

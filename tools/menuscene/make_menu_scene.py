@@ -16,7 +16,8 @@ import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from scenegen import CONTENT, button_component, call, full, image, node, rect, show, templates, write_scene  # noqa: E402
+from scenegen import (BODY, CAPTION, CONTENT, DISPLAY, HEADING, TITLE, button_component, call, coin_icon, full,  # noqa: E402
+                      image, node, rect, show, templates, write_scene)
 from scenegen.ui_sounds import add_ui_sounds  # noqa: E402
 
 # Popups that sound as they open and close; the not-enough-coins popup buzzes.
@@ -37,7 +38,7 @@ CLEAR = [0, 0, 0, 0]
 PALETTE = ["#d62828", "#f77f00", "#fcbf49", "#2a9d8f", "#1d3557", "#6a4c93", "#f1faee", "#222222"]
 
 
-def text(t, size=40, color=(1, 1, 1, 1), align="middleCenter", bold=False):
+def text(t, size=BODY, color=(1, 1, 1, 1), align="middleCenter", bold=False):
     return {"type": "Text", "text": t, "fontSize": size, "color": list(color), "alignment": align, "bold": bold}
 
 
@@ -46,7 +47,7 @@ def menu(op, arg=None):
 
 
 def button(name, label, pos, size=(360, 110), on_click=None, color=BUTTON, anchor=(0.5, 0.5),
-           font=40, children=None, interactable=True, active=True, on_press=None, on_release=None):
+           font=BODY, children=None, interactable=True, active=True, on_press=None, on_release=None):
     b = button_component(on_click, on_press, on_release, interactable=interactable)
     kids = [node("Label", [full(), text(label, font)])] if label is not None else []
     kids += children or []
@@ -65,12 +66,12 @@ def back_button(anchor=(0, 1), pos=(110, -90)):
 
 def title(t, pos=(0, -165)):
     # Below the top banner (100 units tall), so the heading is never covered.
-    return node("Title", [rect(pos, (1200, 100), (0.5, 1)), text(t, 72, bold=True)])
+    return node("Title", [rect(pos, (1200, 100), (0.5, 1)), text(t, TITLE, bold=True)])
 
 
 def coin_marker(name):
-    # Small coin badge on an offer; hidden once the offer has paid.
-    return node(name, [rect((150, 40), (56, 56)), image(ACCENT)], [node("Plus", [full(), text("+", 36, (0, 0, 0, 1))])])
+    # The coin on an offer that pays; hidden once the offer has paid.
+    return coin_icon(name, (150, 40), 56)
 
 
 # ---- panels ----
@@ -78,9 +79,9 @@ def coin_marker(name):
 def main_panel():
     C = "/Canvas/"
     return panel("menu_panel", [
-        node("Title", [rect((0, -210), (1400, 200), (0.5, 1)), text("RIDGEBACK", 140, ACCENT, bold=True)]),
+        node("Title", [rect((0, -210), (1400, 200), (0.5, 1)), text("RIDGEBACK", DISPLAY, ACCENT, bold=True)]),
         button("PlayButton", "PLAY", (0, 80), (520, 150), [show(C + "garage_panel"), show(C + "menu_panel", False),
-                                                           menu("ShowBanner2", True)], GOOD, font=64),
+                                                           menu("ShowBanner2", True)], GOOD, font=HEADING),
         button("SettingsButton", "SETTINGS", (-420, -140), on_click=[show(C + "setting_panel"), show(C + "menu_panel", False),
                                                                     menu("ShowLargeBanner", True)]),
         button("MoreCoinsButton", "FREE COINS", (0, -140), on_click=[show(C + "moreCoins"), show(C + "menu_panel", False),
@@ -98,25 +99,28 @@ def garage_panel(vehicle_count):
                                 {"type": "Button", "onPress": [call("/Showroom/Orbit/GarageCamera", "isDrag", True, "garageOrbit")],
                                  "onRelease": [call("/Showroom/Orbit/GarageCamera", "isDrag", False, "garageOrbit")],
                                  "normalColor": CLEAR, "pressedColor": CLEAR}])
-    lock = node("vehicle_lock_Panel", [rect((0, 150), (640, 220), (0.5, 0)), image(PANEL), {"type": "PanelSwitch"}], [
+    # Its LOCKED note keeps above the bottom banner (100 units tall at every window size).
+    lock = node("vehicle_lock_Panel", [rect((0, 170), (640, 220), (0.5, 0)), image(PANEL), {"type": "PanelSwitch"}], [
         node("PriceTag", [rect((-120, 40), (360, 90))], [
-            node("Price", [full(), text("0", 56, ACCENT, bold=True)]),
+            # The price stays the first child: MainMenu writes it there.
+            node("Price", [rect((40, 0), (260, 90)), text("0", HEADING, ACCENT, "middleLeft", bold=True)]),
+            coin_icon("Coin", (-130, 0), 60),
         ]),
         button("BuyButton", "BUY", (190, 40), (220, 100), [menu("BUY")], GOOD),
-        node("LockedNote", [rect((0, -60), (600, 60)), text("LOCKED", 34, (0.8, 0.8, 0.8, 1))]),
+        node("LockedNote", [rect((0, -45), (600, 40)), text("LOCKED", CAPTION, (0.8, 0.8, 0.8, 1))]),
     ], active=False)
     unlock = node("vehicle_unlock_Panel", [rect((0, 150), (640, 220), (0.5, 0)), image(CLEAR), {"type": "PanelSwitch"}], [
         button("SelectButton", "DRIVE", (110, 40), (300, 120), [show("/Canvas/mode_panel"), show("/Canvas/garage_panel", False)],
-               GOOD, font=52),
+               GOOD, font=HEADING),
         button("CustomizeButton", "CUSTOMISE", (-200, 40), (280, 120),
                [show(G + "CustomView"), show(G + "BaseView", False), menu("ShowBanner2", True)]),
     ])
     base = node("BaseView", [full(), {"type": "PanelSwitch"}], [
         drag,
         back_button(),
-        button("NextButton", ">", (-120, 0), (140, 180), [menu("_load_vehicle", "next")], anchor=(1, 0.5), font=80,
+        button("NextButton", ">", (-120, 0), (140, 180), [menu("_load_vehicle", "next")], anchor=(1, 0.5), font=TITLE,
                active=vehicle_count > 1),
-        button("PreviousButton", "<", (120, 0), (140, 180), [menu("_load_vehicle", "prev")], anchor=(0, 0.5), font=80,
+        button("PreviousButton", "<", (120, 0), (140, 180), [menu("_load_vehicle", "prev")], anchor=(0, 0.5), font=TITLE,
                active=False),
         lock,
         unlock,
@@ -140,7 +144,7 @@ def garage_panel(vehicle_count):
                     for i in range(8)]
         return node(view, [full(), {"type": "PanelSwitch"}], [
             back_button(),
-            node("Heading", [rect((0, 300), (800, 70), (0.5, 0)), text(label, 44)]),
+            node("Heading", [rect((0, 300), (800, 70), (0.5, 0)), text(label, HEADING)]),
             node(pal_name, [rect((0, 170), (1000, 150), (0.5, 0)), image(PANEL)], swatches),
         ], active=False)
 
@@ -157,7 +161,7 @@ def turntable_colours():
     swatches = [button("Turntable%d" % i, None, (-60 + i * 100, 0), (80, 80),
                        [call("/Showroom", "SetColor", i, "CarColor")], TURNTABLE_COLOURS[i]) for i in range(4)]
     return node("TurntableColours", [rect((-320, -200), (560, 100), (1, 1))], [
-        node("Label", [rect((-200, 0), (220, 80)), text("TURNTABLE", 30)]),
+        node("Label", [rect((-200, 0), (220, 80)), text("TURNTABLE", CAPTION)]),
     ] + swatches)
 
 
@@ -177,10 +181,10 @@ def tuning_view():
         ])
 
     def value_label(name, y):
-        return node(name, [rect((0, y), (500, 56)), text("", 30)])
+        return node(name, [rect((0, y), (500, 56)), text("", CAPTION)])
 
     def column(name, heading, x, rows):
-        kids = [node("Heading", [rect((0, 150), (500, 60)), text(heading, 38, ACCENT, bold=True)])]
+        kids = [node("Heading", [rect((0, 150), (500, 60)), text(heading, HEADING, ACCENT, bold=True)])]
         for label_name, slider_name, y, op in rows:
             kids += [value_label(label_name, y + 50), slider(name, slider_name, y, op)]
         return node(name, [rect((x, 40), (520, 380)), image(PANEL)], kids)
@@ -197,7 +201,7 @@ def tuning_view():
                                 "strengthText": TUNE + "wheelR_panel/StrengthValue:Text",
                                 "unsavedNote": TUNE + "UnsavedNote"}], [
         back_button(),
-        node("Title", [rect((0, -170), (1200, 100), (0.5, 1)), text("TUNING", 64, bold=True)]),
+        node("Title", [rect((0, -170), (1200, 100), (0.5, 1)), text("TUNING", TITLE, bold=True)]),
         column("wheelF_panel", "WHEELS", -640, [("RadiusValue", "RadiusSlider", 40, "SetRadius"),
                                                 ("OffsetValue", "OffsetSlider", -110, "SetOffset")]),
         column("wheelR_panel", "SUSPENSION", 640, [("LengthValue", "LengthSlider", 40, "SetSpringLength"),
@@ -206,7 +210,7 @@ def tuning_view():
                GOOD, anchor=(0.5, 0)),
         button("ResetButton", "RESET", (170, 250), (300, 110),
                [call("/Canvas/garage_panel/TuningView", "ResetDefaults", None, "TuningPanel")], anchor=(0.5, 0)),
-        node("UnsavedNote", [rect((0, 350), (800, 50), (0.5, 0)), text("NOT SAVED: SAVE KEEPS THESE SETTINGS", 30, ACCENT)],
+        node("UnsavedNote", [rect((0, 350), (800, 50), (0.5, 0)), text("NOT SAVED: SAVE KEEPS THESE SETTINGS", CAPTION, ACCENT)],
              active=False),
     ], active=False)
 
@@ -215,8 +219,8 @@ def tuning_view():
 def mode_panel():
     return panel("mode_panel", [
         title("CHOOSE MODE"), back_button(),
-        button("LevelModeButton", "LEVELS", (-330, 0), (560, 260), [menu("modeSelection", 0)], GOOD, font=60),
-        button("CheckpointModeButton", "TIME TRIAL", (330, 0), (560, 260), [menu("modeSelection", 1)], font=60),
+        button("LevelModeButton", "LEVELS", (-330, 0), (560, 260), [menu("modeSelection", 0)], GOOD, font=HEADING),
+        button("CheckpointModeButton", "TIME TRIAL", (330, 0), (560, 260), [menu("modeSelection", 1)], font=HEADING),
     ])
 
 
@@ -244,13 +248,13 @@ def level_panel(levels):
         y = -(gap + r * (h + gap) + h / 2)
         buttons.append(node("Level" + str(i + 1), [rect((x, y), (w, h), (0, 1)), image(BUTTON),
                                                    {"type": "Button", "interactable": False, "onClick": [menu("_load_level")]}], [
-            node("Number", [rect((0, 30), (w, 100)), text(str(i + 1), 76, bold=True)], active=False),
+            node("Number", [rect((0, 30), (w, 100)), text(str(i + 1), TITLE, bold=True)], active=False),
             node("Lock", [rect((w / 2 - 46, h / 2 - 26), (80, 40)), image([0.45, 0.45, 0.48, 0.95])],
-                 [node("L", [full(), text("LOCK", 22, bold=True)])]),
+                 [node("L", [full(), text("LOCK", CAPTION, bold=True)])]),
             node("Video", [rect((0, -68), (220, 50)), image(ACCENT),
                            {"type": "Button", "onClick": [menu("LevelRewardPlay"), menu("RewardedAd", 1)]}],
-                 [node("Label", [full(), text("WATCH VIDEO", 24, (0, 0, 0, 1))])]),
-            node("Name", [rect((0, -16), (w - 16, 34)), text(names.get(i + 1, "").upper(), 28, (0.85, 0.88, 0.92, 1))]),
+                 [node("Label", [full(), text("WATCH VIDEO", CAPTION, (0, 0, 0, 1))])]),
+            node("Name", [rect((0, -16), (w - 16, 34)), text(names.get(i + 1, "").upper(), CAPTION, (0.85, 0.88, 0.92, 1))]),
         ]))
     grid_w = cols * (w + gap) + gap
     scroll = node("Scroll", [rect((0, -50), (grid_w, 700)), image([0, 0, 0, 0.25]),
@@ -267,7 +271,7 @@ def setting_panel():
     def toggle(name, label, pos, op):
         return node(name, [rect(pos, (420, 110)), image(BUTTON),
                            {"type": "Toggle", "isOn": True, "onGraphic": S + name + "/On", "onPress": [menu(op)]}], [
-            node("Label", [rect((-60, 0), (300, 100)), text(label, 40)]),
+            node("Label", [rect((-60, 0), (300, 100)), text(label, BODY)]),
             node("On", [rect((150, 0), (70, 70)), image(GOOD)]),
         ])
 
@@ -280,7 +284,7 @@ def setting_panel():
         # The steering row sits above the medium rectangle shown at the bottom-right.
         toggle("SoundToggle", "SOUND", (-250, 240), "soundsMixer"),
         toggle("MusicToggle", "MUSIC", (250, 240), "musicMixer"),
-        node("ControlsHeading", [rect((0, 130), (800, 70)), text("STEERING", 44)]),
+        node("ControlsHeading", [rect((0, 130), (800, 70)), text("STEERING", HEADING)]),
         scheme("ButtonsScheme", "BUTTONS", (-320, 30), 0, "buttonOptions"),
         scheme("SteeringScheme", "WHEEL", (0, 30), 1, "steeringOptions"),
         scheme("TiltScheme", "TILT", (320, 30), 2, "tiltOptions"),
@@ -295,7 +299,7 @@ def fps_setting_toggle():
     return node("FpsToggle", [rect((0, -270), (420, 110)), image(BUTTON),
                               {"type": "Toggle", "isOn": False, "onGraphic": S + "FpsToggle/On",
                                "onValueChanged": [call("/Canvas/FpsReadout", "Changed", component="ShowFpsToggle")]}], [
-        node("Label", [rect((-60, 0), (300, 100)), text("SHOW FPS", 40)]),
+        node("Label", [rect((-60, 0), (300, 100)), text("SHOW FPS", BODY)]),
         node("On", [rect((150, 0), (70, 70)), image(GOOD)], active=False),
     ])
 
@@ -305,7 +309,7 @@ def fps_readout():
     return node("FpsReadout", [rect((110, -20), (200, 36), (0, 1)),
                                {"type": "ShowFpsToggle", "readout": "/Canvas/FpsReadout/Text",
                                 "toggle": "/Canvas/setting_panel/FpsToggle:Toggle"}], [
-        node("Text", [full(), text("", 28, (0.85, 1, 0.85, 1), "middleLeft"),
+        node("Text", [full(), text("", CAPTION, (0.85, 1, 0.85, 1), "middleLeft"),
                       {"type": "FpsGui", "Text": "/Canvas/FpsReadout/Text:Text"}], active=False),
     ])
 
@@ -350,7 +354,7 @@ def spinning_coin():
 
 def quit_panel():
     return panel("quit_panel", [
-        node("Question", [rect((0, 200), (1200, 120)), text("LEAVE THE GAME?", 64, bold=True)]),
+        node("Question", [rect((0, 200), (1200, 120)), text("LEAVE THE GAME?", HEADING, bold=True)]),
         # Above the medium rectangle the quit panel shows at the bottom-right.
         button("YesButton", "YES", (-220, 40), (340, 120), [menu("QUIT")], BAD),
         button("NoButton", "NO", (220, 40), (340, 120), [menu("Back")], GOOD),
@@ -360,7 +364,8 @@ def quit_panel():
 def more_coins():
     return panel("moreCoins", [
         title("FREE COINS"), back_button(),
-        button("VideoButton", "WATCH VIDEO  +250", (0, 60), (640, 150), [menu("RewardedAd", 2)], GOOD, font=48),
+        button("VideoButton", "WATCH VIDEO  +250", (0, 60), (640, 150), [menu("RewardedAd", 2)], GOOD,
+               children=[coin_icon("Coin", (275, 0), 56)]),
         button("DailyRewardButton", "DAILY REWARD", (-330, -140), (480, 120), [show("/Canvas/dailyReward_panel")],
                children=[coin_marker("DayCoin")]),
         share_button(),
@@ -383,14 +388,15 @@ def share_button():
 def daily_reward_panels():
     daily = panel("dailyReward_panel", [
         title("DAILY REWARD"), back_button(),
-        node("Note", [rect((0, 170), (1200, 80)), text("COME BACK EVERY DAY FOR 500 COINS", 44)]),
-        node("Timer", [rect((0, 40), (900, 120)), text("", 72, ACCENT, bold=True)]),
+        node("Note", [rect((0, 170), (1200, 80)), text("COME BACK EVERY DAY FOR 500 COINS", BODY)]),
+        node("Timer", [rect((0, 40), (900, 120)), text("", TITLE, ACCENT, bold=True)]),
         button("CollectButton", "COLLECT  +500", (0, -140), (560, 140),
                [call("/Rewards", "GetReward", component="oneDayReward"), show("/Canvas/dailyRewardReward_panel")],
-               GOOD, font=52),
+               GOOD, children=[coin_icon("Coin", (225, 0), 56)]),
     ])
     claim = panel("dailyRewardReward_panel", [
-        node("Note", [rect((0, 40), (1000, 100)), text("+500 COINS", 72, ACCENT, bold=True)]),
+        node("Note", [rect((40, 40), (640, 100)), text("+500 COINS", TITLE, ACCENT, bold=True)]),
+        coin_icon("Coin", (-330, 40), 100),
         button("OkButton", "OK", (0, -120), (300, 110), [menu("Back")], GOOD),
     ], color=SCRIM)
     return [daily, claim]
@@ -431,7 +437,7 @@ def rewards_node():
 def not_enough_coins():
     return panel("NotEnoughCoinsPanel", [
         node("Box", [rect((0, 0), (900, 420)), image(PANEL)], [
-            node("Message", [rect((0, 90), (860, 120)), text("NOT ENOUGH COINS", 60, BAD, bold=True)]),
+            node("Message", [rect((0, 90), (860, 120)), text("NOT ENOUGH COINS", HEADING, BAD, bold=True)]),
             button("OkButton", "OK", (0, -110), (300, 110), [menu("Back")], GOOD),
         ]),
     ], color=SCRIM)
@@ -439,20 +445,20 @@ def not_enough_coins():
 
 def loading_panel():
     return panel("loading_panel", [
-        node("Caption", [rect((0, 80), (1200, 100)), text("LOADING", 64, bold=True)]),
+        node("Caption", [rect((0, 80), (1200, 100)), text("LOADING", HEADING, bold=True)]),
         node("BarBack", [rect((0, -40), (1200, 50)), image([0.2, 0.2, 0.2, 1])], [
             node("Bar", [full(), image(ACCENT, fillMethod="horizontal", fillAmount=0)]),
         ]),
-        node("Percentage", [rect((0, -120), (400, 80)), text("0 %", 44)]),
+        node("Percentage", [rect((0, -120), (400, 80)), text("0 %", BODY)]),
     ], color=[0.02, 0.02, 0.03, 1])
 
 
 def reward_panel():
     R = "/Canvas/RewadPanel"
     return panel("RewadPanel", [
-        node("Fetching", [rect((0, 40), (1200, 100)), text("LOADING VIDEO...", 56)]),
+        node("Fetching", [rect((0, 40), (1200, 100)), text("LOADING VIDEO...", HEADING)]),
         node("NoVideo", [rect((0, -100), (1000, 260)), image(PANEL)], [
-            node("Message", [rect((0, 50), (960, 100)), text("NO VIDEO AVAILABLE, TRY LATER", 44, BAD)]),
+            node("Message", [rect((0, 50), (960, 100)), text("NO VIDEO AVAILABLE, TRY LATER", BODY, BAD)]),
             button("OkButton", "OK", (0, -70), (260, 100), [show(R + "/NoVideo", False), show(R, False)], GOOD),
         ], active=False),
     ], color=SCRIM)
@@ -461,8 +467,8 @@ def reward_panel():
 
 def coin_bar():
     return node("CoinBar", [rect((-220, -70), (360, 90), (1, 1)), image(PANEL)], [
-        node("Icon", [rect((-130, 0), (60, 60)), image(ACCENT)]),
-        node("coinText", [rect((40, 0), (260, 80)), text("0", 48, ACCENT, "middleRight", True)]),
+        coin_icon("Icon", (-130, 0), 64),
+        node("coinText", [rect((40, 0), (260, 80)), text("0", HEADING, ACCENT, "middleRight", True)]),
     ])
 
 

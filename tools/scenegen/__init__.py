@@ -18,6 +18,23 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 CONTENT = os.path.join(ROOT, "content")
 
 
+# ---- type ----
+
+# The type sizes of every label in both scenes (canvas units), one step of the hierarchy
+# each: the game's name; screen titles and big symbols; headings and prominent values
+# (coin totals, prices, the speed); body text and buttons; captions, notes and key hints.
+DISPLAY, TITLE, HEADING, BODY, CAPTION = 140, 80, 56, 40, 28
+TYPE_SIZES = (DISPLAY, TITLE, HEADING, BODY, CAPTION)
+
+# The coin drawn next to every amount (tools/icongen, make_icon --coin).
+COIN_TEXTURE = "textures/ui/coin.png"
+
+
+def coin_icon(name="Coin", pos=(0, 0), size=56, anchor=(0.5, 0.5)):
+    """The coin picture; it takes no presses, so the control under it keeps them."""
+    return node(name, [rect(pos, (size, size), anchor), image([1, 1, 1, 1], texture=COIN_TEXTURE, raycastTarget=False)])
+
+
 # ---- components ----
 
 def rect(pos=(0, 0), size=(100, 100), anchor=(0.5, 0.5), anchor_max=None, pivot=(0.5, 0.5)):
@@ -129,6 +146,23 @@ def check(text, committed):
     return 1
 
 
+def type_size_errors(scene):
+    """Every label whose fontSize is off the type scale, as "node path: size"."""
+    out = []
+
+    def walk(n, path):
+        path = path + "/" + n.get("name", "?")
+        for c in n.get("components", []):
+            if c.get("type") == "Text" and c.get("fontSize") not in TYPE_SIZES:
+                out.append("%s: fontSize %s is not one of %s" % (path, c.get("fontSize"), list(TYPE_SIZES)))
+        for ch in n.get("children", []):
+            walk(ch, path)
+
+    for n in scene.get("nodes", []):
+        walk(n, "")
+    return out
+
+
 def write_scene(scene, default_out, argv=None, add_args=None):
     """Command line of a generator: writes the scene to --out (default: its committed
     place), or with --check regenerates into a temporary directory and compares it with
@@ -143,7 +177,13 @@ def write_scene(scene, default_out, argv=None, add_args=None):
     if add_args:
         add_args(ap)
     a = ap.parse_args(argv)
-    text = dump(scene(a))
+    built = scene(a)
+    # One type scale for both scenes: a label off it is a mistake, not a style.
+    errors = type_size_errors(built)
+    if errors:
+        print("\n".join(errors), file=sys.stderr)
+        sys.exit(1)
+    text = dump(built)
     if a.check:
         # Written and read back as a run would write it; it must also parse.
         with tempfile.TemporaryDirectory() as tmp:

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/flow/DriveHud.h"
 #include "gameplay_fixture.h"
 #include "runtime/render/registry.h"
 #include "runtime/services/ads/ads_overlay.h"
@@ -118,6 +119,44 @@ void expectTitleClear(rbtest::Harness& h, const std::string& path) {
     for (const rb::Rect& b : requestedBanners()) EXPECT_FALSE(overlap(r, b)) << path << " under a banner";
 }
 
+// The HUD's readouts are no controls, but a player reads them while driving: the
+// speedometer, the level captions and each shown key plate keep clear of every banner and
+// of every control but the button a plate labels.
+void expectReadoutsClear(rbtest::Harness& h, bool platesShown, bool levelMode = true) {
+    const std::vector<rb::Rect> banners = requestedBanners();
+    std::vector<Placed> controls = shownControls(h);
+    // The on-screen wheel is dragged, not pressed: a control all the same.
+    if (rb::Node* wheel = h.node("/Canvas/HUD/steeringWheelContol/Wheel"); wheel && wheel->activeInHierarchy())
+        controls.push_back({wheel->path(), h.runtime().uiSystem().screenRect(*wheel), wheel});
+    // So is the checkpoint minimap: the map draws over whatever lies under it.
+    if (rb::Node* map = h.node("/Canvas/MiniMapFrame"); map && map->activeInHierarchy())
+        controls.push_back({map->path(), h.runtime().uiSystem().screenRect(*map), map});
+    std::vector<const rb::Node*> readouts{h.node("/Canvas/HUD/Speedometer")};
+    if (levelMode) {
+        readouts.push_back(h.node("/Canvas/HUD/levelNO"));
+        readouts.push_back(h.node("/Canvas/HUD/levelTitle"));
+    }
+    for (const rb::Node* r : readouts) {
+        ASSERT_NE(r, nullptr);
+        EXPECT_TRUE(r->activeInHierarchy()) << r->path() << " not shown";
+    }
+    auto* hud = h.node("/Canvas/HUD")->get<DriveHud>();
+    ASSERT_NE(hud, nullptr);
+    for (rb::Node* k : hud->keyHints) {
+        ASSERT_NE(k, nullptr);
+        // A plate on a button of another steering scheme hides with its button.
+        if (!k->parent()->activeInHierarchy()) continue;
+        EXPECT_EQ(k->activeInHierarchy(), platesShown) << k->path();
+        if (k->activeInHierarchy()) readouts.push_back(k);
+    }
+    for (const rb::Node* r : readouts) {
+        const rb::Rect px = h.runtime().uiSystem().screenRect(*r);
+        for (const rb::Rect& b : banners) EXPECT_FALSE(overlap(px, b)) << r->path() << " under a banner";
+        for (const Placed& c : controls)
+            if (!inside(r, c.node)) EXPECT_FALSE(overlap(px, c.px)) << r->path() << " on " << c.path;
+    }
+}
+
 std::string sizeName(Size s) { return std::to_string(s.w) + "x" + std::to_string(s.h); }
 
 struct Layout : Gameplay {
@@ -133,6 +172,14 @@ TEST_F(Layout, PauseWinAndFailPanelsKeepTheirControlsClearOfTheResultBanners) {
         h->frame();
         // Driving: the HUD under the gameplay banner at the top.
         expectClearLayout(*h, "hud", 6);
+        // The key plates are a desktop's: none in the portrait window. The readouts keep
+        // clear of each steering scheme's controls (buttons, wheel, tilt).
+        for (int scheme : {1, 2, 0}) {
+            SCOPED_TRACE("scheme " + std::to_string(scheme));
+            gm()->Controls(scheme);
+            h->frame();
+            expectReadoutsClear(*h, s.w > s.h);
+        }
         // Pause requests the banners the win and fail panels request too: top-left,
         // bottom-left and the large one at the bottom-right.
         ASSERT_TRUE(h->press("/Canvas/HUD/PauseButton"));
@@ -148,6 +195,18 @@ TEST_F(Layout, PauseWinAndFailPanelsKeepTheirControlsClearOfTheResultBanners) {
             expectTitleClear(*h, std::string(panel) + (std::string(panel) == "/Canvas/level_fail" ? "/Title" : "/OnCompleteModeText"));
             h->node(panel)->setActive(false);
         }
+    }
+}
+
+TEST_F(Layout, TheCheckpointHudKeepsItsReadoutsClearOfTheMinimap) {
+    for (Size s : kSizes) {
+        SCOPED_TRACE(sizeName(s));
+        h.reset();
+        rb::setScreenSize(s.w, s.h);
+        start(1, {}, 1);
+        h->frame();
+        ASSERT_TRUE(h->active("/Canvas/MiniMapFrame"));
+        expectReadoutsClear(*h, s.w > s.h, false);
     }
 }
 

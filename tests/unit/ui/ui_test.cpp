@@ -143,6 +143,48 @@ TEST_F(Ui, ReleasingAwayFromTheButtonReleasesWithoutAClick) {
     EXPECT_FALSE(h->node("/Canvas/Top")->get<rb::Button>()->isHeld());
 }
 
+TEST_F(Ui, AHeldControlShrinksAboutItsCentreAndStillTakesTheReleaseAtItsEdge) {
+    struct Case {
+        const char* path;
+        const char* child;
+        rb::Vec2 edge;  // just inside the control's far corner: outside its pressed size
+        std::vector<std::string> log;
+    } cases[] = {
+        {"/Canvas/Top", "/Canvas/Top/Label", {545, 345}, {"top-press:on", "top:on"}},
+        {"/Canvas/Sound", "/Canvas/Sound/Check", {1772, 932}, {"press:on", "changed:off"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        rec().log.clear();
+        rb::Node& n = *h->node(c.path);
+        auto held = [&] {
+            if (auto* b = n.get<rb::Button>()) return b->isHeld();
+            return n.get<rb::Toggle>()->isHeld();
+        };
+        const float s = n.get<rb::Button>() ? n.get<rb::Button>()->pressedScale : n.get<rb::Toggle>()->pressedScale;
+        ASSERT_LT(s, 1.0f);
+        const rb::Rect rest = ui().screenRect(n), child = ui().screenRect(*h->node(c.child));
+        ASSERT_TRUE(rest.contains(c.edge));
+        touch(c.edge, rb::TouchPhase::Began);
+        ASSERT_TRUE(held());
+        const rb::Rect pressed = ui().screenRect(n);
+        EXPECT_NEAR(pressed.w, rest.w * s, 0.01);
+        EXPECT_NEAR(pressed.h, rest.h * s, 0.01);
+        EXPECT_NEAR(pressed.center().x, rest.center().x, 0.01);
+        EXPECT_NEAR(pressed.center().y, rest.center().y, 0.01);
+        EXPECT_EQ(ui().screenRect(*h->node(c.child)), pressed) << "the child shrinks with its control";
+        EXPECT_FALSE(pressed.contains(c.edge));
+        touch(c.edge, rb::TouchPhase::Ended);
+        h->input().setTouches({});
+        h->frame();
+        EXPECT_EQ(rec().log, c.log) << "released over the control: a press";
+        EXPECT_FALSE(held());
+        EXPECT_EQ(ui().screenRect(n), rest);
+        // (The toggle's mark hides with the switch turned off.)
+        if (h->node(c.child)->activeInHierarchy()) EXPECT_EQ(ui().screenRect(*h->node(c.child)), child);
+    }
+}
+
 TEST_F(Ui, AFullScreenOverlayTakesEveryPointerUntilItLetsGo) {
     std::vector<rb::Vec2> seen;
     int owner = 0;

@@ -1,5 +1,6 @@
 // Level 1 drawn by the real binary on llvmpipe, in play and on the win panel: pixel
-// probes that the HUD and the panel's coin counters are on screen.
+// probes that the HUD with its speedometer and the panel's coin counters with their coin
+// pictures are on screen.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -57,15 +58,23 @@ TEST(GameplayWindow, LevelOneShowsTheHudInPlayAndTheCountersOnTheWinPanel) {
     EXPECT_GT(s.count(1280 - px(530), 720 - px(260), 1280 - px(310), 720 - px(40), red), 2000);
     // The health bar, full and green, at the top left.
     EXPECT_GT(s.count(px(90), px(105), px(570), px(135), green), 1000);
+    // The speedometer's white figures on their dark plate at the left (canvas 40..280
+    // across, the number 533..623 up, "km/h" under it).
+    auto white = [](int r, int g, int b) { return r > 225 && g > 225 && b > 225; };
+    EXPECT_GT(s.count(px(40), 720 - px(623), px(280), 720 - px(533), white), 150) << "no speed figures";
+    auto light = [](int r, int g, int b) { return r > 170 && g > 170 && b > 170; };
+    EXPECT_GT(s.count(px(40), 720 - px(530), px(280), 720 - px(500), light), 30) << "no km/h";
 
     ASSERT_TRUE(s.load(win)) << log;
     // Gold digits of the level reward and the balance in the right column of the panel
-    // (rows at +150 and -120 from the centre, counters ending 1190 units from the left).
+    // (rows at +150 and -120 from the centre, counters ending 1128 units from the left),
+    // each with the coin picture after it (44 units, centred at 1160).
     auto gold = [](int r, int g, int b) { return r > 180 && g > 100 && b < 90 && r > g; };
-    int y = 720 - px(540 + 150);
-    EXPECT_GT(s.count(px(940), y - px(40), px(1190), y + px(40), gold), 60);
-    y = 720 - px(540 - 120);
-    EXPECT_GT(s.count(px(940), y - px(40), px(1190), y + px(40), gold), 60);
+    for (int row : {150, -120}) {
+        const int y = 720 - px(540 + row);
+        EXPECT_GT(s.count(px(940), y - px(40), px(1130), y + px(40), gold), 60) << "row " << row;
+        EXPECT_TRUE(rbtest::showsCoin(s, px(1160), y, px(21))) << "row " << row;
+    }
     // No HUD behind the panel.
     EXPECT_LT(s.count(1280 - px(280), 720 - px(340), 1280 - px(60), 720 - px(40), green), 200);
 }
