@@ -167,8 +167,10 @@ Image::~Image() {
     }
     delete tex_;
 }
+// The GL image is made on first use, not on resize: a camera's effects often draw nothing
+// (switched off), and their destination would hold a screen of colour and depth unused.
 void Image::resize(int w, int h) {
-    if (tex_->w == w && tex_->h == h && tex_->uploaded) return;
+    if (tex_->w == w && tex_->h == h) return;
     if (tex_->uploaded) {
         glDeleteFramebuffers(1, &tex_->fbo);
         glDeleteRenderbuffers(1, &tex_->depthRb);
@@ -177,12 +179,17 @@ void Image::resize(int w, int h) {
     }
     tex_->w = w;
     tex_->h = h;
-    ensureTarget(*tex_);
 }
 int Image::width() const { return tex_->w; }
 int Image::height() const { return tex_->h; }
-Texture& Image::texture() { return *tex_; }
-GLuint Image::fbo() const { return tex_->fbo; }
-GLuint Image::colorTexture() const { return tex_->glTexture; }
+Texture& Image::texture() { return *tex_; }  // upload() makes it when it is first bound
+GLuint Image::fbo() const {
+    ensureTarget(*tex_);
+    return tex_->fbo;
+}
+GLuint Image::colorTexture() const {
+    ensureTarget(*tex_);
+    return tex_->glTexture;
+}
 
 }  // namespace rb::gl
