@@ -20,6 +20,7 @@
 #include "game/flow/LaunchOptions.h"
 #include "game/flow/SaveData.h"
 #include "game/register.h"
+#include "game/vehicle/CarDamage.h"
 #include "runtime/render/registry.h"
 #include "runtime/render/render_system.h"
 #include "runtime/render/window.h"
@@ -63,6 +64,9 @@ struct Session {
             state.SkipWithError(errors.empty() ? err.c_str() : errors[0].str().c_str());
             return false;
         }
+        // Counting fragments puts the driver's shaders in another variant (an occlusion
+        // query is on): on from the start, so they are built before the measured frames.
+        if (withWindow) rb::RenderSystem::instance()->countFragments(true);
         chooseLevel(level);
         setLaunchChoices(-1, true);
         frame();
@@ -89,21 +93,24 @@ void measure(benchmark::State& state, Session& s) {
     long long allocs = 0, frames = 0, restarts = 0;
     double fragments = 0, shadowFragments = 0, cpuMs = 0;
     rb::RenderSystem* render = s.window ? rb::RenderSystem::instance() : nullptr;
-    if (render) render->countFragments(true);
+    rbbench::traceAllocations(true);
     for (auto _ : state) {
         if (SaveData::IsGameCompleted || SaveData::IsGameFailed) {
             state.PauseTiming();
+            rbbench::traceAllocations(false);
             if (!s.restart()) {
                 state.SkipWithError("the gameplay scene did not restart");
                 break;
             }
             ++restarts;
+            rbbench::traceAllocations(true);
             state.ResumeTiming();
         }
         long long before = rbbench::allocations();
         double c0 = processCpuMs();
         s.frame();
         cpuMs += processCpuMs() - c0;
+        rbbench::frameAllocations(frames, rbbench::allocations() - before);
         allocs += rbbench::allocations() - before;
         ++frames;
         if (render) {
@@ -111,6 +118,7 @@ void measure(benchmark::State& state, Session& s) {
             shadowFragments += double(render->stats().shadowFragments);
         }
     }
+    rbbench::traceAllocations(false);
     if (render) render->countFragments(false);
     if (!frames) return;
     state.counters["allocs_per_frame"] = double(allocs) / double(frames);
@@ -183,8 +191,23 @@ void BM_GameplayWindowFrame(benchmark::State& state) {
 // Level 1; the heaviest day layout (50) and night layout (45).
 BENCHMARK(BM_GameplayWindowFrame)->Arg(1)->Arg(50)->Arg(45)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-// After the finish of level 1: the caption, the win panel opening and its counters
+// Frames from the end of a run on: the caption, the panel opening and its counters
 // stepping up, with the interstitial over it; what a frame allocates there.
+void panelFrames(benchmark::State& state, Session& s) {
+    long long allocs = 0, frames = 0;
+    rbbench::traceAllocations(true);
+    for (auto _ : state) {
+        long long before = rbbench::allocations();
+        s.frame();
+        rbbench::frameAllocations(frames, rbbench::allocations() - before);
+        allocs += rbbench::allocations() - before;
+        ++frames;
+    }
+    rbbench::traceAllocations(false);
+    state.counters["allocs_per_frame"] = double(allocs) / double(frames);
+}
+
+// After the finish of level 1.
 void BM_GameplayWindowWinPanel(benchmark::State& state) {
     Session s;
     if (!s.start(state, 1, true)) return;
@@ -193,17 +216,30 @@ void BM_GameplayWindowWinPanel(benchmark::State& state) {
         state.SkipWithError("the route driver did not finish level 1");
         return;
     }
-    long long allocs = 0, frames = 0;
-    for (auto _ : state) {
-        long long before = rbbench::allocations();
-        s.frame();
-        allocs += rbbench::allocations() - before;
-        ++frames;
-    }
-    state.counters["allocs_per_frame"] = double(allocs) / double(frames);
+    panelFrames(state, s);
 }
 // Six seconds: the panel opens 1 s after the finish and counts up for 4 s.
 BENCHMARK(BM_GameplayWindowWinPanel)->Unit(benchmark::kMillisecond)->Iterations(360);
+
+// After a wreck on level 1, a few seconds into the drive: the caption, then the fail
+// panel with its interstitial.
+void BM_GameplayWindowFailPanel(benchmark::State& state) {
+    Session s;
+    if (!s.start(state, 1, true)) return;
+    auto* damage = GameManager::Instance->car->get<CarDamage>();
+    if (!damage) {
+        state.SkipWithError("the car has no damage component");
+        return;
+    }
+    for (int i = 0; i < 60 && !SaveData::IsGameFailed; ++i) damage->impact(20);  // hard hits until it wrecks
+    if (!SaveData::IsGameFailed) {
+        state.SkipWithError("the car did not wreck");
+        return;
+    }
+    panelFrames(state, s);
+}
+// The panel follows the wreck by one second; four seconds of it.
+BENCHMARK(BM_GameplayWindowFailPanel)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace
 

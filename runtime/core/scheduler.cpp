@@ -30,6 +30,8 @@ SequenceHandle Engine::startSequence(Component& c, Sequence::Handle h) {
     } else {
         slot = static_cast<std::uint32_t>(seqs_.size());
         seqs_.push_back({});
+        // Room for every slot on the free list now, so ending a sequence allocates nothing.
+        freeSeqs_.reserve(seqs_.capacity());
     }
     SeqSlot& s = seqs_[slot];
     s.h = h;

@@ -1,6 +1,8 @@
 #include "runtime/render/gl_device.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "runtime/render/mesh_data.h"
 #include "runtime/render/texture_data.h"
@@ -65,6 +67,7 @@ GLuint buildProgram(std::string_view vertex, std::string_view fragment, std::str
 
 void upload(MeshData& m) {
     if (m.uploaded) return;
+    m.ensureGeometry();
     glGenVertexArrays(1, &m.vao);
     glGenBuffers(1, &m.vbo);
     glGenBuffers(1, &m.ibo);
@@ -89,12 +92,14 @@ void upload(TextureImpl& t) {
     glGenTextures(1, &t.glTexture);
     glBindTexture(GL_TEXTURE_2D, t.glTexture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    // GL's first row is the bottom one; flip while uploading so UVs run bottom-up.
+    // GL's first row is the bottom one; flipped in place so UVs run bottom-up. The pixels
+    // are not read again once the GPU has them, and their memory goes back.
     std::size_t row = static_cast<std::size_t>(t.w) * 4;
-    std::string flipped(t.rgba.size(), '\0');
-    for (int y = 0; y < t.h; ++y)
-        std::copy_n(t.rgba.data() + static_cast<std::size_t>(t.h - 1 - y) * row, row, flipped.data() + static_cast<std::size_t>(y) * row);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.w, t.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+    for (int y = 0; y < t.h / 2; ++y)
+        std::swap_ranges(t.rgba.data() + static_cast<std::size_t>(y) * row, t.rgba.data() + static_cast<std::size_t>(y + 1) * row,
+                         t.rgba.data() + static_cast<std::size_t>(t.h - 1 - y) * row);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.w, t.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, t.rgba.data());
+    std::vector<std::uint8_t>().swap(t.rgba);
     if (t.smooth) {
         glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
@@ -162,8 +167,10 @@ Image::~Image() {
     }
     delete tex_;
 }
+// The GL image is made on first use, not on resize: a camera's effects often draw nothing
+// (switched off), and their destination would hold a screen of colour and depth unused.
 void Image::resize(int w, int h) {
-    if (tex_->w == w && tex_->h == h && tex_->uploaded) return;
+    if (tex_->w == w && tex_->h == h) return;
     if (tex_->uploaded) {
         glDeleteFramebuffers(1, &tex_->fbo);
         glDeleteRenderbuffers(1, &tex_->depthRb);
@@ -172,12 +179,17 @@ void Image::resize(int w, int h) {
     }
     tex_->w = w;
     tex_->h = h;
-    ensureTarget(*tex_);
 }
 int Image::width() const { return tex_->w; }
 int Image::height() const { return tex_->h; }
-Texture& Image::texture() { return *tex_; }
-GLuint Image::fbo() const { return tex_->fbo; }
-GLuint Image::colorTexture() const { return tex_->glTexture; }
+Texture& Image::texture() { return *tex_; }  // upload() makes it when it is first bound
+GLuint Image::fbo() const {
+    ensureTarget(*tex_);
+    return tex_->fbo;
+}
+GLuint Image::colorTexture() const {
+    ensureTarget(*tex_);
+    return tex_->glTexture;
+}
 
 }  // namespace rb::gl

@@ -170,6 +170,44 @@ void makeTerrain(MeshData& m, const Heightfield& f, Vec2 uvScale) {
     m.computeBounds();
 }
 
+void makeTerrainOnDemand(MeshData& m, const Heightfield& f, Vec2 uvScale) {
+    m.field = f;
+    m.isTerrain = true;
+    m.vertices.clear();
+    m.indices.clear();
+    m.pendingTerrain_ = true;
+    m.pendingUv_ = uvScale;
+    // The bounds of the vertices makeTerrain would place, computed the same way.
+    const int cols = f.columns, rows = f.rows;
+    const float dx = f.size.x / (cols - 1), dz = f.size.z / (rows - 1);
+    for (int z = 0; z < rows; ++z)
+        for (int x = 0; x < cols; ++x) {
+            Vec3 p{-f.size.x * 0.5f + x * dx, f.heights[static_cast<std::size_t>(z * cols + x)] * f.size.y,
+                   -f.size.z * 0.5f + z * dz};
+            if (x == 0 && z == 0) m.bmin = m.bmax = p;
+            m.bmin = {std::min(m.bmin.x, p.x), std::min(m.bmin.y, p.y), std::min(m.bmin.z, p.z)};
+            m.bmax = {std::max(m.bmax.x, p.x), std::max(m.bmax.y, p.y), std::max(m.bmax.z, p.z)};
+        }
+}
+
+void MeshData::ensureGeometry() {
+    if (!pendingTerrain_) return;
+    pendingTerrain_ = false;
+    const Heightfield f = std::move(field);
+    makeTerrain(*this, f, pendingUv_);
+}
+
+std::size_t MeshData::vertexCount() const {
+    if (pendingTerrain_) return static_cast<std::size_t>(field.columns) * static_cast<std::size_t>(field.rows);
+    return vertices.size();
+}
+
+std::size_t MeshData::triangleCount() const {
+    if (pendingTerrain_)
+        return static_cast<std::size_t>(field.columns - 1) * static_cast<std::size_t>(field.rows - 1) * 2;
+    return indices.size() / 3;
+}
+
 namespace {
 float hash2(int x, int z, std::uint32_t seed) {
     std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(z) * 668265263u + seed * 2246822519u;
@@ -322,7 +360,7 @@ std::unique_ptr<Asset> loadMeshFile(const std::string& fullPath, const std::stri
             }
             fillHeights(f, base, hills, noise);
         }
-        makeTerrain(*m, f, uv);
+        makeTerrainOnDemand(*m, f, uv);
     } else {
         r.fail("shape", "unknown shape '" + shape + "' (expected box, wedge, cylinder, sphere, plane or terrain)");
         return nullptr;

@@ -24,15 +24,25 @@ public:
 
     Vec3 boundsMin() const override { return bmin; }
     Vec3 boundsMax() const override { return bmax; }
-    std::size_t vertexCount() const override { return vertices.size(); }
-    std::size_t triangleCount() const override { return indices.size() / 3; }
+    std::size_t vertexCount() const override;
+    std::size_t triangleCount() const override;
     const Heightfield* heightfield() const override { return isTerrain ? &field : nullptr; }
 
     void computeBounds();
+    // A terrain read from a file makes its grid of vertices on first need: the level list
+    // loads every level's ground, and only the one played is drawn. Whatever reads
+    // vertices or indices calls this first.
+    void ensureGeometry();
+    bool geometryPending() const { return pendingTerrain_; }
     // GPU side, owned by the render device.
     std::uint32_t vao = 0, vbo = 0, ibo = 0;
     bool uploaded = false;
     ~MeshData() override;
+
+private:
+    friend void makeTerrainOnDemand(MeshData& m, const Heightfield& field, Vec2 uvScale);
+    bool pendingTerrain_ = false;
+    Vec2 pendingUv_{};
 };
 
 // Shapes are centred on the origin; size is the full extent.
@@ -44,6 +54,8 @@ void makeSphere(MeshData& m, float radius, int segments);
 void makePlane(MeshData& m, Vec2 size, Vec2 uvScale);
 // Heights in field must be filled; builds a grid mesh with smooth normals.
 void makeTerrain(MeshData& m, const Heightfield& field, Vec2 uvScale);
+// The same terrain with its bounds set now and its grid made by ensureGeometry().
+void makeTerrainOnDemand(MeshData& m, const Heightfield& field, Vec2 uvScale);
 
 // Hills and value noise into a heightfield of the given resolution.
 struct HillDesc {

@@ -211,6 +211,7 @@ int RenderSystem::staticBatch(Node* root) {
         if (b->sources.size() < 2) continue;  // nothing to gain from a batch of one
         for (MeshRenderer* r : b->sources) {
             auto& src = *static_cast<MeshData*>(r->mesh);
+            src.ensureGeometry();
             glm::mat4 w = worldMatrix(r->node());
             glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(w)));
             auto base = static_cast<std::uint32_t>(b->mesh->vertices.size());
@@ -637,6 +638,7 @@ void RenderSystem::collect(const Pass& pass) {
     std::vector<Draw>& list = draws_;
     list.clear();
     auto add = [&](MeshData& mesh, Material* mat, const glm::mat4& w, bool receive) {
+        mesh.ensureGeometry();
         if (mesh.indices.empty()) return;
         // A mirror surface ("_Mirror" above 0) stays out of probe captures: a probe mirrored
         // below it looks up through it at what it reflects.

@@ -1,5 +1,6 @@
 #pragma once
-// Textures: pixels kept on the CPU (headless too), uploaded to the GPU on first use.
+// Textures: pixels on the CPU (headless, they stay), uploaded to the GPU on first use,
+// which then frees the CPU copy.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,7 +12,7 @@ namespace rb {
 class TextureImpl : public Texture {
 public:
     int w = 0, h = 0;
-    std::vector<std::uint8_t> rgba;   // rows from the top, as PNG stores them
+    std::vector<std::uint8_t> rgba;   // rows from the top, as PNG stores them; empty once uploaded
     bool isMissing = false;
     bool renderTarget = false;
     bool repeat = true;

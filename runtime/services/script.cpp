@@ -42,8 +42,8 @@ void registerGameProbe(const std::string& name, std::function<std::string()> fie
 void registerScriptVerb(const std::string& verb, ScriptVerb v) { verbs()[verb] = std::move(v); }
 void registerScriptProbe(const std::string& name, ScriptProbe p) { probes()[name] = std::move(p); }
 
-std::string jsonQuote(std::string_view s) {
-    std::string o = "\"";
+void appendJsonQuoted(std::string& o, std::string_view s) {
+    o += '"';
     for (unsigned char c : s) {
         switch (c) {
             case '"': o += "\\\""; break;
@@ -61,7 +61,13 @@ std::string jsonQuote(std::string_view s) {
                 }
         }
     }
-    return o + "\"";
+    o += '"';
+}
+
+std::string jsonQuote(std::string_view s) {
+    std::string o;
+    appendJsonQuoted(o, s);
+    return o;
 }
 
 void ScriptContext::probe(const std::string& name, const std::string& fieldsJson) const {

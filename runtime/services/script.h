@@ -35,6 +35,8 @@ void registerScriptVerb(const std::string& verb, ScriptVerb v);
 void registerScriptProbe(const std::string& name, ScriptProbe p);
 
 std::string jsonQuote(std::string_view s);
+// The same, appended to out (no allocation once out has the room).
+void appendJsonQuoted(std::string& out, std::string_view s);
 
 // A script number: the whole word, finite ("nan", "inf" and overflows are refused).
 bool scriptNumber(const std::string& word, double& out);

@@ -165,6 +165,14 @@ Color tintOf(const Node& n, const Image& im) {
     return b->held_ ? b->pressedColor : b->normalColor;
 }
 
+// Every texture the images under n can show now, hidden ones included, each once.
+void collectTextures(Node& n, std::vector<Texture*>& out) {
+    if (Image* im = n.get<Image>(); im && im->texture &&
+        std::find(out.begin(), out.end(), im->texture) == out.end())
+        out.push_back(im->texture);
+    for (std::size_t i = 0; i < n.childCount(); ++i) collectTextures(*n.child(i), out);
+}
+
 float zAngle(const Node& n) {
     Quat q = n.rotation();
     return 2 * std::atan2(q.z, q.w);
@@ -184,13 +192,55 @@ void UiSystem::sceneLoaded() {
     warmSizes_.erase(std::unique(warmSizes_.begin(), warmSizes_.end()), warmSizes_.end());
     std::sort(warmSizes_.begin(), warmSizes_.end(), [](int a, int b) { return (a >> 1) < (b >> 1); });
     FontCache& fonts = FontCache::get();
+    std::size_t done = 0;
     for (int key : warmSizes_) {
         int px = key >> 1;
         // One size's set takes about 95 glyphs of px by 0.6 px.
         int rows = int(95.0f * float(px) * float(px) * 0.6f / float(FontCache::kAtlasSize)) + px;
         if (fonts.rowsUsed() + rows > FontCache::kAtlasSize / 2) break;
         for (char32_t c = 32; c < 127; ++c) fonts.glyph((key & 1) != 0, px, c);
+        ++done;
     }
+    // The captions code sets on big bold titles ("LEVEL COMPLETE", "MISSION FAILED") are
+    // capitals: those for the larger sizes, up to three quarters of the atlas.
+    for (std::size_t i = done; i < warmSizes_.size(); ++i) {
+        int key = warmSizes_[i], px = key >> 1;
+        int rows = int(27.0f * float(px) * float(px) * 0.7f / float(FontCache::kAtlasSize)) + px;
+        if ((key & 1) == 0) continue;
+        if (fonts.rowsUsed() + rows > FontCache::kAtlasSize * 3 / 4) break;
+        fonts.glyph(true, px, ' ');
+        for (char32_t c = 'A'; c <= 'Z'; ++c) fonts.glyph(true, px, c);
+    }
+    warmDraws();
+}
+
+// A software driver builds a shader for each texture format and sampling it meets the
+// first time it draws with it, which allocates and stalls the frame a panel opens in.
+// Each texture the scene's images can show, the glyph atlas and the plain white one are
+// drawn once now, clipped and not, as fully transparent quads that leave the frame as it is.
+void UiSystem::warmDraws() {
+    Batch2D* batch = RenderSystem::instance()->batch2d();
+    if (!batch) return;
+    std::vector<Texture*> textures;
+    for (Canvas* c : liveCanvases()) collectTextures(c->node(), textures);
+    syncAtlas();
+    const Color clear{1, 1, 1, 0};
+    Vec2 screen = screenSize();
+    batch->begin(int(screen.x), int(screen.y));
+    for (int clipped = 0; clipped < 2; ++clipped) {
+        if (clipped) batch->setClip(0, 0, 1, 1);
+        else batch->setClip(0, 0, -1, -1);
+        auto draw = [&] { batch->quad(0, 0, 1, 1, 0, 0, 1, 1, clear); };
+        batch->setTexture(static_cast<Texture*>(nullptr));
+        draw();
+        batch->setTexture(FontCache::get().glTexture, true);
+        draw();
+        for (Texture* t : textures) {
+            batch->setTexture(t);
+            draw();
+        }
+    }
+    batch->end();
 }
 
 void UiSystem::warmNode(Node& n, const Canvas* canvas) {

@@ -60,6 +60,7 @@ public:
 
 private:
     void warmNode(Node& n, const Canvas* canvas);
+    void warmDraws();
     std::vector<int> warmSizes_;  // pixel size * 2 + bold of the labels seen by warmNode
     struct Pointer {
         bool active = false;

@@ -9,6 +9,8 @@
 #include "runtime/core/log.h"
 #include "runtime/render/texture_data.h"
 #include "runtime/services/ads/ads_system.h"
+#include "runtime/ui/font.h"
+#include "runtime/ui/rich_text.h"
 #include "runtime/ui/ui_build.h"
 
 namespace rb {
@@ -180,6 +182,7 @@ void AdsOverlay::buildBanner(int slot) {
     b.rt = &rt(*b.node);
     // A banner is a view of its own on a phone: touches on it do not reach the game.
     b.back = &image(*b.node, kWhite, true);
+    b.back->texture = gradients_[0].get();  // so the UI's warm-up draws one of its kind
     b.icon = make(*b.node, "Icon");
     b.iconImage = &image(*b.icon, kWhite);
     b.cta = make(*b.node, "Install");
@@ -244,6 +247,7 @@ void AdsOverlay::buildFullScreen(Node& parent) {
     full_ = make(parent, "FullScreen", false);
     place(rt(*full_), {0, 0}, {1, 1}, kCentre, {0, 0}, {0, 0});
     fullBack_ = &image(*full_, kWhite, true);
+    fullBack_->texture = gradients_[0].get();
     // Broad diagonal bands and a diamond behind the icon, for some life in the art.
     for (int i = 0; i < 3; ++i) {
         Node* s = make(*full_, "Band");
@@ -359,10 +363,42 @@ void AdsOverlay::buildInspector(Node& parent) {
     label(*inspectorClose_, "Label", "Close", 32, kWhite);
 }
 
+void AdsOverlay::warmGlyphs(float scale) {
+    FontCache& fonts = FontCache::get();
+    if (!fonts.ready()) return;
+    std::vector<RichChar> chars;
+    auto warm = [&](const char* s, float size, bool bold) {
+        const int px = std::max(1, static_cast<int>(std::lround(size * scale)));
+        fonts.metrics(bold, px);
+        chars.clear();
+        parseRichText(s, kWhite, false, chars);
+        for (const RichChar& c : chars) fonts.glyph(bold, px, c.cp);
+    };
+    // The sizes dressBanner and buildFullScreen give each label: strip, card, full screen.
+    for (const Creative& c : kCreatives) {
+        for (float size : {30.0f, 72.0f, 110.0f}) warm(c.initials, size, true);
+        for (float size : {30.0f, 48.0f, 86.0f}) warm(c.name, size, true);
+        for (float size : {18.0f, 28.0f, 40.0f}) warm(c.tagline, size, false);
+        for (float size : {24.0f, 34.0f, 46.0f}) warm(c.cta, size, true);
+        warm(c.rating, 32, false);
+    }
+    for (float size : {16.0f, 28.0f}) warm("Test Ad", size, true);
+    warm("Continue to Ridgeback after the ad", 30, false);
+    warm("\u00d7", 84, true);
+    warm("Skip \u203a", 40, true);
+    warm("Reward earned Thanks for watching Reward in 0123456789 s Video ends Close Ad", 34, true);
+    warmScale_ = scale;
+    warmGeneration_ = fonts.generation();
+}
+
 // ---- every frame ----
 
 void AdsOverlay::sync() {
     if (!root_) return;
+    // Only when the window's size or the glyph atlas changed.
+    if (const Canvas* c = root_->get<Canvas>();
+        c && (c->scaleFactor() != warmScale_ || FontCache::get().generation() != warmGeneration_))
+        warmGlyphs(c->scaleFactor());
     syncBanners();
     syncFullScreen();
     syncInspector();

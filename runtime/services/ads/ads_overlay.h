@@ -74,6 +74,9 @@ private:
     void syncInspector();
     void dressBanner(BannerNodes& b, const Creative& c, bool tall, bool test);
     void dressFullScreen(const Creative& c);
+    // Rasterises every glyph the creatives, badges and countdowns can show at this canvas
+    // scale, so an ad opening in play finds them cached.
+    void warmGlyphs(float scale);
     Press pressAt(Vec2 pixel) const;
     void act(Press p);
 
@@ -99,6 +102,9 @@ private:
     Text* inspectorList_ = nullptr;
     double inspectorNext_ = 0;  // unscaled time of the next refresh of its list
     char listBuf_[4096] = {};
+
+    float warmScale_ = 0;               // the canvas scale the glyphs were warmed for
+    std::uint32_t warmGeneration_ = 0;  // and the glyph atlas they went into
 
     Press armed_ = Press::None;
     int armedTouch_ = -1;

@@ -1,6 +1,9 @@
 // The primary network's controller components, on top of the simulated network.
+#include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/analytics.h"
 #include "platform/engine/time.h"
@@ -21,7 +24,19 @@ AdsSystem& network() {
 
 const std::string kNoAdUnit;
 
-void log(const std::string& s) { logDebug("ads", s); }
+// Debug lines are formatted on the stack: ad events arrive in play, whose frames allocate
+// nothing.
+__attribute__((format(printf, 1, 2))) void log(const char* fmt, ...) {
+    char buf[256];
+    va_list args;
+    va_start(args, fmt);
+    int n = std::vsnprintf(buf, sizeof buf, fmt, args);
+    va_end(args);
+    if (n < 0) return;
+    logDebug("ads", std::string_view(buf, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 1)));
+}
+
+int len(std::string_view s) { return static_cast<int>(s.size()); }
 
 // A controller under a node being destroyed (a later copy of the ad objects) asks for
 // nothing in its last frame.
@@ -149,24 +164,24 @@ const std::string& FullScreenAdController::adUnitId() const { return adUnit_ ? *
 
 void FullScreenAdController::loadAd() {
     held_ = false;
-    log(std::string("Loading the ") + adFormatName(format_) + " ad.");
+    log("Loading the %s ad.", adFormatName(format_));
     pending_ = network().requestLoad(*this, format_, adUnitId());
 }
 
 void FullScreenAdController::showAd() {
     if (held_ && ad_.canShowAd() && mayShow()) {
-        log(std::string("Showing ") + label() + ".");
+        log("Showing %s.", label());
         ad_.shown_ = true;
         showing_ = true;
         showTicket_ = ad_.ticket_;
         network().present(*this, ad_.ticket_, format_, ad_.valueMicros_);
     } else {
-        log(std::string(label()) + " is not ready yet.");
+        log("%s is not ready yet.", label());
     }
 }
 
 void FullScreenAdController::destroyAd() {
-    if (held_) log(std::string("Destroying ") + label() + ".");
+    if (held_) log("Destroying %s.", label());
     held_ = false;
 }
 
@@ -181,47 +196,48 @@ void FullScreenAdController::handleNetworkEvent(const AdNetworkEvent& e) {
         if (e.ticket != pending_) return;  // a request that was replaced
         pending_ = 0;
         if (e.kind == K::LoadFailed) {
-            log(std::string(label()) + " failed to load an ad with error: " + std::string(e.error.message));
+            log("%s failed to load an ad with error: %.*s", label(), len(e.error.message), e.error.message.data());
             return;
         }
+        std::string unit = std::move(ad_.adUnit_);  // its buffer, kept for the next load
+        unit.assign(adUnitId());
         ad_ = FullScreenAd{};
         ad_.format_ = format_;
-        ad_.adUnit_ = adUnitId();
+        ad_.adUnit_ = std::move(unit);
         ad_.loadedAt_ = time().unscaledTime();
         ad_.expiresAt_ = ad_.loadedAt_ + e.lifetime;
         ad_.ticket_ = e.ticket;
         ad_.valueMicros_ = e.value.valueMicros;
         ad_.test_ = e.testAd;
         held_ = true;
-        log(std::string(label()) + " loaded" + (e.testAd ? " (test ad)." : "."));
+        log("%s loaded%s", label(), e.testAd ? " (test ad)." : ".");
         return;
     }
     if (e.ticket != showTicket_) return;
     switch (e.kind) {
-        case K::Opened: log(std::string(label()) + " full screen content opened."); break;
+        case K::Opened: log("%s full screen content opened.", label()); break;
         case K::Impression:
-            log(std::string(label()) + " recorded an impression.");
+            log("%s recorded an impression.", label());
             afterImpression();
             break;
         case K::Paid:
-            log(std::string(label()) + " paid " + std::to_string(e.value.valueMicros) + " " +
-                std::string(e.value.currency) + " micros.");
+            log("%s paid %lld %.*s micros.", label(), static_cast<long long>(e.value.valueMicros), len(e.value.currency),
+                e.value.currency.data());
             break;
-        case K::Clicked: log(std::string(label()) + " was clicked."); break;
+        case K::Clicked: log("%s was clicked.", label()); break;
         case K::Reward:
-            log(std::string(label()) + " granted a reward: " + std::string(e.reward.type) + " " +
-                std::to_string(e.reward.amount) + ".");
+            log("%s granted a reward: %.*s %d.", label(), len(e.reward.type), e.reward.type.data(), e.reward.amount);
             if (onUserEarnedReward) onUserEarnedReward(e.reward);
             break;
         case K::Closed:
             showing_ = false;
-            log(std::string(label()) + " full screen content closed.");
+            log("%s full screen content closed.", label());
             afterClosed();
             if (onAdClosed) onAdClosed();
             break;
         case K::ShowFailed:
             showing_ = false;
-            log(std::string(label()) + " failed to open full screen content with error: " + std::string(e.error.message));
+            log("%s failed to open full screen content with error: %.*s", label(), len(e.error.message), e.error.message.data());
             afterShowFailed();
             if (onAdShowFailed) onAdShowFailed(e.error);
             break;
@@ -282,21 +298,29 @@ void AppOpenController::describe(TypeBuilder<AppOpenController>& t) {
 void BannerController::showBanner(BannerSlot slot, AdPosition position) {
     const int i = static_cast<int>(slot);
     View& v = views_[i];
-    if (v.exists) log(std::string("Destroying banner view (") + bannerSlotName(slot) + ").");
+    if (v.exists) log("Destroying banner view (%s).", bannerSlotName(slot));
+    // Room for an ad unit in every slot now, so a banner first shown mid-run (the result
+    // screens' large one) reuses a buffer.
+    for (View& w : views_) w.adUnitId.reserve(64);
+    std::string unit = std::move(v.adUnitId);  // its buffer, kept for the new banner
+    unit.assign(sources_[i] ? *sources_[i] : std::string_view());
     v = View{};
     v.exists = true;
     v.position = position;
     v.size = bannerSlotSize(slot);
-    if (sources_[i]) v.adUnitId = *sources_[i];
-    log(std::string("Creating banner view (") + bannerSlotName(slot) + ") at " + adPositionName(position) + ".");
+    v.adUnitId = std::move(unit);
+    log("Creating banner view (%s) at %s.", bannerSlotName(slot), adPositionName(position));
     v.ticket = network().requestLoad(*this, AdFormat::Banner, v.adUnitId);
 }
 
 void BannerController::destroyBanner(BannerSlot slot) {
     View& v = views_[static_cast<int>(slot)];
     if (!v.exists) return;
-    log(std::string("Destroying banner view (") + bannerSlotName(slot) + ").");
+    log("Destroying banner view (%s).", bannerSlotName(slot));
+    std::string unit = std::move(v.adUnitId);
+    unit.clear();
     v = View{};
+    v.adUnitId = std::move(unit);
 }
 
 void BannerController::onDestroy() {
@@ -308,24 +332,25 @@ void BannerController::handleNetworkEvent(const AdNetworkEvent& e) {
     while (i < kBannerSlotCount && !(views_[i].exists && views_[i].ticket == e.ticket)) ++i;
     if (i == kBannerSlotCount) return;  // that banner was destroyed or replaced
     View& v = views_[i];
-    const std::string name = std::string("Banner view (") + bannerSlotName(static_cast<BannerSlot>(i)) + ")";
+    const char* name = bannerSlotName(static_cast<BannerSlot>(i));
     using K = AdNetworkEvent::Kind;
     switch (e.kind) {
         case K::Loaded:
             v.loaded = true;
-            log(name + " loaded an ad" + (e.testAd ? " (test ad)." : "."));
+            log("Banner view (%s) loaded an ad%s", name, e.testAd ? " (test ad)." : ".");
             break;
         case K::LoadFailed:
             v.failed = true;
-            log(name + " failed to load an ad with error: " + std::string(e.error.message));
+            log("Banner view (%s) failed to load an ad with error: %.*s", name, len(e.error.message), e.error.message.data());
             break;
-        case K::Impression: log(name + " recorded an impression."); break;
+        case K::Impression: log("Banner view (%s) recorded an impression.", name); break;
         case K::Paid:
-            log(name + " paid " + std::to_string(e.value.valueMicros) + " " + std::string(e.value.currency) + " micros.");
+            log("Banner view (%s) paid %lld %.*s micros.", name, static_cast<long long>(e.value.valueMicros), len(e.value.currency),
+                e.value.currency.data());
             break;
-        case K::Clicked: log(name + " was clicked."); break;
-        case K::Opened: log(name + " full screen content opened."); break;
-        case K::Closed: log(name + " full screen content closed."); break;
+        case K::Clicked: log("Banner view (%s) was clicked.", name); break;
+        case K::Opened: log("Banner view (%s) full screen content opened.", name); break;
+        case K::Closed: log("Banner view (%s) full screen content closed.", name); break;
         case K::Reward:
         case K::ShowFailed: break;
     }

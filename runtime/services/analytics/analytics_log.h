@@ -27,11 +27,12 @@ public:
     void shutdown() override;
 
 private:
-    void write(std::string_view service, std::string_view name, const std::string& paramsJson);
+    void write(std::string_view service, std::string_view name, std::string_view paramsJson);
 
     std::string path_;
     std::FILE* file_ = nullptr;
     bool openFailed_ = false;
+    std::string params_, line_, debug_;  // reused for every event
 };
 
 // Which log rb::analytics() and rb::measurement() use; null clears it.

@@ -2,6 +2,8 @@
 // reference, missing textures, static batching and frustum culling.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/engine/render.h"
 #include "runtime/render/gl_math.h"
 #include "runtime/render/mesh_data.h"
@@ -77,6 +79,40 @@ TEST(Meshes, TerrainFollowsItsHillsAndInterpolates) {
     EXPECT_NEAR(m.bmax.y, 6, 1e-3);
     ASSERT_NE(m.heightfield(), nullptr);
     expectOutwardWinding(m, "terrain");
+}
+
+// A terrain file's grid is made on first need; until then its counts and bounds already
+// read as the grid's, and the grid it makes is the one makeTerrain makes.
+TEST(Meshes, ATerrainFileMakesItsGridOnFirstNeedAsMakeTerrainDoes) {
+    rbtest::ContentDir c{{{"meshes/t.json", R"({"shape": "terrain", "size": [40, 8, 30], "resolution": 17,
+        "uvScale": [2, 3], "heights": {"base": 0.2, "hills": [{"center": [5, -3], "radius": 9, "height": 0.6}],
+        "noise": {"amplitude": 0.1, "scale": 6, "seed": 4}}})"}}};
+    std::string err;
+    auto asset = rb::loadMeshFile(c.path() + "/meshes/t.json", "meshes/t.json", c.path(), err);
+    ASSERT_NE(asset, nullptr) << err;
+    auto& lazy = static_cast<rb::MeshData&>(*asset);
+    ASSERT_NE(lazy.heightfield(), nullptr);
+    rb::MeshData eager;
+    rb::makeTerrain(eager, *lazy.heightfield(), {2, 3});
+
+    EXPECT_TRUE(lazy.geometryPending());
+    EXPECT_TRUE(lazy.vertices.empty());
+    EXPECT_EQ(lazy.vertexCount(), eager.vertexCount());
+    EXPECT_EQ(lazy.triangleCount(), eager.triangleCount());
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ((&lazy.bmin.x)[k], (&eager.bmin.x)[k]) << k;
+        EXPECT_EQ((&lazy.bmax.x)[k], (&eager.bmax.x)[k]) << k;
+    }
+
+    lazy.ensureGeometry();
+    EXPECT_FALSE(lazy.geometryPending());
+    ASSERT_EQ(lazy.vertices.size(), eager.vertices.size());
+    EXPECT_EQ(lazy.indices, eager.indices);
+    EXPECT_EQ(0, std::memcmp(lazy.vertices.data(), eager.vertices.data(), eager.vertices.size() * sizeof(rb::Vertex)));
+    ASSERT_NE(lazy.heightfield(), nullptr);
+    EXPECT_EQ(lazy.heightfield()->heights, eager.field.heights);
+    lazy.ensureGeometry();  // once only
+    EXPECT_EQ(lazy.vertices.size(), eager.vertices.size());
 }
 
 TEST(Meshes, BadDescriptionsNameTheFileAndTheKey) {

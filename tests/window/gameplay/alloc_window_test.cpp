@@ -1,0 +1,149 @@
+// Heap allocations in window gameplay (SDL's offscreen driver on llvmpipe): none while the
+// route driver is on level 1, and none once the win or the fail panel is up, through its
+// counters stepping. Every operator new of the process
+// counts, the driver's shader builds included, so a texture, blend or glyph first met in
+// play shows up here. RB_ALLOC_TRACE=1 prints the call stack of each one.
+#define RB_COUNT_ALLOCATIONS
+#include "bench/alloc_counter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/flow/GameManager.h"
+#include "game/flow/LaunchOptions.h"
+#include "game/flow/SaveData.h"
+#include "game/register.h"
+#include "game/vehicle/CarDamage.h"
+#include "runtime/render/registry.h"
+#include "runtime/render/window.h"
+#include "runtime/runtime.h"
+#include "runtime/services/ads/ads_system.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr int kW = 960, kH = 540;
+constexpr double kDt = 1.0 / 60.0;
+
+struct WindowAllocations : ::testing::Test {
+    rbtest::TempDir data;
+    std::unique_ptr<rb::Window> window;
+    std::unique_ptr<rb::Runtime> rt;
+
+    void SetUp() override {
+        std::string err;
+        rb::WindowOptions wo;
+        wo.width = kW;
+        wo.height = kH;
+        wo.vsync = false;
+        window = rb::Window::open(wo, err);
+        if (!window) GTEST_SKIP() << "no GL context here: " << err;
+        rb::setScreenSize(kW, kH);
+        registerGameTypes();
+        rb::RuntimeOptions o;
+        o.headless = false;
+        o.dataDir = data.path();
+        rt = rb::Runtime::create(o, err);
+        ASSERT_TRUE(rt) << err;
+        std::vector<rb::LoadError> errors;
+        ASSERT_TRUE(rt->engine().start(errors));
+        for (auto& e : errors) ADD_FAILURE() << e.str();
+        chooseLevel(1);
+        setLaunchChoices(-1, true);
+        frame();
+        rb::scenes().load(LaunchOptions::kGameplayPosition);
+        frames(120);  // the load, then settling on the springs and getting going
+        ASSERT_NE(GameManager::Instance, nullptr);
+        ASSERT_NE(GameManager::Instance->car, nullptr);
+        ASSERT_FALSE(SaveData::IsGameCompleted || SaveData::IsGameFailed);
+    }
+    void TearDown() override {
+        rt.reset();
+        window.reset();
+        rb::setScreenSize(1920, 1080);
+    }
+    void frame() { rt->engine().frame(kDt); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) frame();
+    }
+    // Allocations made by n frames; the frames that made them go into `where`, written
+    // once the counting is over.
+    long long counted(int n, std::string& where) {
+        std::vector<std::pair<int, long long>> frames;
+        frames.reserve(static_cast<std::size_t>(n));
+        long long total = 0;
+        rbbench::traceAllocations(true);
+        for (int i = 0; i < n; ++i) {
+            long long before = rbbench::allocations();
+            frame();
+            long long made = rbbench::allocations() - before;
+            rbbench::frameAllocations(i, made);
+            if (made) frames.emplace_back(i, made);
+            total += made;
+        }
+        rbbench::traceAllocations(false);
+        where.clear();
+        for (auto [i, made] : frames) where += " frame " + std::to_string(i) + ": " + std::to_string(made) + ";";
+        return total;
+    }
+    CarDamage& damage() { return *GameManager::Instance->car->get<CarDamage>(); }
+    rb::Node* finish() { return rb::findNode("/Level01/Bay/finish"); }
+    // A full-screen ad holds the game until it closes: closed here as a player would.
+    void closeAd() {
+        std::string why;
+        rt->engine().system<rb::AdsSystem>()->act(rb::AdsSystem::Action::Close, why);
+    }
+    // Steps until the panel node is up (at most 6 s), closing the ads in front of it, then
+    // a second more so the ad the panel itself asks for is gone too.
+    bool panelUp(const char* path) {
+        for (int i = 0; i < 360; ++i) {
+            if (rb::Node* n = rb::findNode(path); n && n->activeInHierarchy()) {
+                for (int j = 0; j < 60; ++j, frame()) closeAd();
+                return true;
+            }
+            closeAd();
+            frame();
+        }
+        return false;
+    }
+};
+
+TEST_F(WindowAllocations, DrivingThenTheWinPanelAllocateNothing) {
+    std::string where;
+    EXPECT_EQ(counted(240, where), 0) << "while driving:" << where;
+    EXPECT_FALSE(SaveData::IsGameCompleted || SaveData::IsGameFailed) << "the run ended before the finish was reached";
+    ASSERT_NE(finish(), nullptr);
+    damage().trigger(*finish());
+    ASSERT_TRUE(SaveData::IsGameCompleted);
+    ASSERT_TRUE(panelUp("/Canvas/level_complete"));
+    // The panel's counters step up over four seconds.
+    EXPECT_EQ(counted(300, where), 0) << "with the win panel up:" << where;
+}
+
+TEST_F(WindowAllocations, TheFailPanelAllocatesNothing) {
+    for (int i = 0; i < 60 && !SaveData::IsGameFailed; ++i) damage().impact(20);  // hard hits until it wrecks
+    ASSERT_TRUE(SaveData::IsGameFailed);
+    ASSERT_TRUE(panelUp("/Canvas/level_fail"));
+    std::string where;
+    EXPECT_EQ(counted(240, where), 0) << "with the fail panel up:" << where;
+}
+
+// The result panels drawn for the first time: the textures, glyphs and layouts they
+// need were made at the scene's load, so their first frames allocate nothing either.
+TEST_F(WindowAllocations, ResultPanelsFirstDrawnAllocateNothing) {
+    for (const char* path : {"/Canvas/level_complete", "/Canvas/level_fail"}) {
+        rb::Node* panel = rb::findNode(path);
+        ASSERT_NE(panel, nullptr) << path;
+        ASSERT_FALSE(panel->activeInHierarchy()) << path;
+        panel->setActive(true);
+        std::string where;
+        EXPECT_EQ(counted(30, where), 0) << path << ":" << where;
+        panel->setActive(false);
+        frame();
+    }
+}
+
+}  // namespace
