@@ -19,6 +19,8 @@ void frameAllocations(long long frame, long long count);
 // Define RB_COUNT_ALLOCATIONS in exactly one source file of a benchmark or test.
 #ifdef RB_COUNT_ALLOCATIONS
 #include <execinfo.h>
+#include <stdlib.h>
+
 #include <cstdio>
 #include <unistd.h>
 
@@ -75,9 +77,44 @@ __attribute__((noinline)) void* operator new(std::size_t n) {
     throw std::bad_alloc();
 }
 __attribute__((noinline)) void* operator new[](std::size_t n) { return operator new(n); }
+// Every form, so none is left to another allocator (a sanitizer's would see its blocks
+// freed by free()) and none goes uncounted.
+__attribute__((noinline)) void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    rbbench::g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (rbbench::g_tracing.load(std::memory_order_relaxed)) rbbench::printStack();
+    return std::malloc(n ? n : 1);
+}
+__attribute__((noinline)) void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+__attribute__((noinline)) void* operator new(std::size_t n, std::align_val_t a) {
+    rbbench::g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (rbbench::g_tracing.load(std::memory_order_relaxed)) rbbench::printStack();
+    const std::size_t al = static_cast<std::size_t>(a) < sizeof(void*) ? sizeof(void*) : static_cast<std::size_t>(a);
+    void* p = nullptr;
+    if (posix_memalign(&p, al, n ? n : 1) == 0) return p;
+    throw std::bad_alloc();
+}
+__attribute__((noinline)) void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
+__attribute__((noinline)) void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+    try {
+        return operator new(n, a);
+    } catch (...) {
+        return nullptr;
+    }
+}
+__attribute__((noinline)) void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t& t) noexcept {
+    return operator new(n, a, t);
+}
 __attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
 __attribute__((noinline)) void operator delete[](void* p) noexcept { std::free(p); }
 __attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 __attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 #endif
