@@ -229,10 +229,12 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     const int nx = x1 - x0 + 2, nj = j1 - j0 + 2;
     if (nx > kGridMax || nj > kGridMax) return false;
 
-    // Rows of kRow (room for four cells at a time to read points x .. x+4 of a row). Point k = j*kRow + x
-    // is at (X[x], Y[k], Z[j]), A along the sweep from its start, B and C across it.
+    // Rows of kRow. Point k = j*kRow + x is at (X[x], Y[k], Z[j]), A along the sweep from
+    // its start, B and C across it. Four cells at a time read points x .. x+4 of a row: the
+    // entry after the last chunk of points is zeroed, and lanes past the row's last cell
+    // are never used.
     constexpr int kRow = 2 * kGridMax;
-    const int cellChunks = (nx - 1 + 3) / 4, pointChunks = cellChunks + 1;
+    const int cellChunks = (nx - 1 + 3) / 4, pointChunks = (nx + 3) / 4;
     float X[kRow], Z[kGridMax];
     alignas(16) float Y[kGridMax * kRow], A[kGridMax * kRow], B[kGridMax * kRow], C[kGridMax * kRow];
     const btVector3& o = sw.o;
@@ -269,6 +271,7 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
             store4(B + j * kRow + 4 * q, bx[q] + splat(sw.e1.y()) * my + splat(bz));
             store4(C + j * kRow + 4 * q, cx[q] + splat(sw.e2.y()) * my + splat(cz));
         }
+        A[j * kRow + 4 * pointChunks] = B[j * kRow + 4 * pointChunks] = C[j * kRow + 4 * pointChunks] = 0;
     }
     auto point = [&](int k) { return btVector3(X[k % kRow], Y[k], Z[k / kRow]); };
 
@@ -330,6 +333,9 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     auto edge = [&](int owner, unsigned bit, int a, int b) __attribute__((always_inline)) {
         if (seen[owner] & bit) return;
         seen[owner] |= bit;
+        // Both ends a radius beyond the same side: the common case at coarse cells.
+        const float ba = B[a], bb = B[b], ca = C[a], cb = C[b];
+        if ((ba > r && bb > r) || (ba < -r && bb < -r) || (ca > r && cb > r) || (ca < -r && cb < -r)) return;
         if (bound(std::min(A[a], A[b]), std::max(A[a], A[b]), std::min(B[a], B[b]), std::max(B[a], B[b]),
                   std::min(C[a], C[b]), std::max(C[a], C[b])) > sw.bestT + pad)
             return;
