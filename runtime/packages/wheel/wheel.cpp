@@ -239,6 +239,8 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     alignas(16) float Y[kGridMax * kRow], A[kGridMax * kRow], B[kGridMax * kRow], C[kGridMax * kRow];
     const btVector3& o = sw.o;
     const float sx = grid.scale.x(), sy = grid.scale.y(), sz = grid.scale.z();
+    const F4 dx = splat(sw.d.x()), dy = splat(sw.d.y()), e1x = splat(sw.e1.x()), e1y = splat(sw.e1.y());
+    const F4 e2x = splat(sw.e2.x()), e2y = splat(sw.e2.y()), oy = splat(o.y()), hy0 = splat(grid.originY), hs = splat(sy);
     F4 ax[kRow / 4], bx[kRow / 4], cx[kRow / 4];
     for (int q = 0; q < pointChunks; ++q) {
         float m[4];
@@ -247,12 +249,12 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
             m[i] = X[4 * q + i] - o.x();
         }
         const F4 mx = load4(m);
-        ax[q] = splat(sw.d.x()) * mx, bx[q] = splat(sw.e1.x()) * mx, cx[q] = splat(sw.e2.x()) * mx;
+        ax[q] = dx * mx, bx[q] = e1x * mx, cx[q] = e2x * mx;
     }
     for (int j = 0; j < nj; ++j) {
         Z[j] = (grid.front + float(j0 + j)) * sz;
         const float mz = Z[j] - o.z();
-        const float az = sw.d.z() * mz, bz = sw.e1.z() * mz, cz = sw.e2.z() * mz;
+        const F4 az4 = splat(sw.d.z() * mz), bz4 = splat(sw.e1.z() * mz), cz4 = splat(sw.e2.z() * mz);
         // The row's heights straight from the grid; at the grid's far side, a copy with the
         // last repeated over the lanes past its end.
         const float* h = grid.heights + (j0 + j) * grid.stride + x0;
@@ -263,13 +265,13 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
         }
         float* y = Y + j * kRow;
         for (int q = 0; q < pointChunks; ++q) {
-            const F4 yv = (load4(h + 4 * q) - splat(grid.originY)) * splat(sy);
+            const F4 yv = (load4(h + 4 * q) - hy0) * hs;
             store4(y + 4 * q, yv);
-            const F4 my = yv - splat(o.y());
+            const F4 my = yv - oy;
             // (x·dx + y·dy) + z·dz: the dot product's own order.
-            store4(A + j * kRow + 4 * q, ax[q] + splat(sw.d.y()) * my + splat(az));
-            store4(B + j * kRow + 4 * q, bx[q] + splat(sw.e1.y()) * my + splat(bz));
-            store4(C + j * kRow + 4 * q, cx[q] + splat(sw.e2.y()) * my + splat(cz));
+            store4(A + j * kRow + 4 * q, ax[q] + dy * my + az4);
+            store4(B + j * kRow + 4 * q, bx[q] + e1y * my + bz4);
+            store4(C + j * kRow + 4 * q, cx[q] + e2y * my + cz4);
         }
         A[j * kRow + 4 * pointChunks] = B[j * kRow + 4 * pointChunks] = C[j * kRow + 4 * pointChunks] = 0;
     }
@@ -296,6 +298,7 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     Cell cells[(kGridMax - 1) * (kGridMax - 1)];
     int count = 0;
     const float reach = std::min(sw.tMax, sw.bestT) + pad;
+    const F4 zero = splat(0), r2v = splat(r2), chordPadV = splat(chordPad);
     for (int j = 0; j + 1 < nj; ++j) {
         const int row = j * kRow;
         for (int q = 0; q < cellChunks; ++q) {
@@ -306,11 +309,11 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
             const F4 amin = vmin(vmin(a00, a10), vmin(a01, a11)), amax = vmax(vmax(a00, a10), vmax(a01, a11));
             const F4 bl = vmin(vmin(b00, b10), vmin(b01, b11)), bh = vmax(vmax(b00, b10), vmax(b01, b11));
             const F4 cl = vmin(vmin(c00, c10), vmin(c01, c11)), ch = vmax(vmax(c00, c10), vmax(c01, c11));
-            const F4 zero = splat(0);
+
             const F4 db = vmax(vmax(bl, -bh), zero), dc = vmax(vmax(cl, -ch), zero);
             const F4 rho2 = db * db + dc * dc;
             float chord[4], lo[4], hi[4], side[4];
-            store4(chord, vmax(splat(r2) - rho2, zero) + splat(chordPad));
+            store4(chord, vmax(r2v - rho2, zero) + chordPadV);
             store4(lo, amin);
             store4(hi, amax);
             store4(side, rho2);
