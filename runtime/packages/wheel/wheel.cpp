@@ -275,7 +275,7 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
         }
         A[j * kRow + 4 * pointChunks] = B[j * kRow + 4 * pointChunks] = C[j * kRow + 4 * pointChunks] = 0;
     }
-    auto point = [&](int k) { return btVector3(X[k % kRow], Y[k], Z[k / kRow]); };
+    auto point = [&](int k) __attribute__((always_inline)) { return btVector3(X[k % kRow], Y[k], Z[k / kRow]); };
 
     const float r = sw.r, r2 = r * r;
     // Rounding pads: lengths, squared lengths across the sweep, and the chord term.
@@ -283,7 +283,7 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     const float inf = std::numeric_limits<float>::infinity();
     // Earliest touch possible of the hull of some points, from the extent of their A, B
     // and C; +inf when out of reach. B's extent [bl, bh] is at least max(bl, -bh, 0) from 0.
-    auto bound = [&](float amin, float amax, float bl, float bh, float cl, float ch) {
+    auto bound = [&](float amin, float amax, float bl, float bh, float cl, float ch) __attribute__((always_inline)) {
         const float db = std::max(std::max(bl, -bh), 0.0f), dc = std::max(std::max(cl, -ch), 0.0f);
         const float rho2 = db * db + dc * dc;
         if (rho2 > reach2 || amax < -r - pad) return inf;
@@ -344,7 +344,7 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
             return;
         sw.edge(point(a), point(b));
     };
-    auto corner = [&](int k) {
+    auto corner = [&](int k) __attribute__((always_inline)) {
         if (seen[k] & 8) return;
         seen[k] |= 8;
         if (B[k] * B[k] + C[k] * C[k] > reach2 || A[k] - r > sw.bestT + pad) return;
@@ -353,7 +353,7 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     // A face that became the best touch: its clear edges and the corners between two of them.
     // Edges are (point, bit) pairs, corners points, both in the face's a, b, c order.
     using EdgeRef = const int*;
-    auto settle = [&](unsigned clear, const EdgeRef (&e)[3], const int (&p)[3]) {
+    auto settle = [&](unsigned clear, const EdgeRef (&e)[3], const int (&p)[3]) __attribute__((always_inline)) {
         if (!clear) return;
         for (int i = 0; i < 3; ++i)
             if (clear & (1u << i)) seen[e[i][0]] |= static_cast<unsigned char>(e[i][1]);
