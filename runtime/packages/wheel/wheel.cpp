@@ -229,14 +229,18 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     const int nx = x1 - x0 + 2, nj = j1 - j0 + 2;
     if (nx > kGridMax || nj > kGridMax) return false;
 
-    // Rows of kRow (room for four cells at a time to read points x .. x+4 of a row). Point k = j*kRow + x
-    // is at (X[x], Y[k], Z[j]), A along the sweep from its start, B and C across it.
+    // Rows of kRow. Point k = j*kRow + x is at (X[x], Y[k], Z[j]), A along the sweep from
+    // its start, B and C across it. Four cells at a time read points x .. x+4 of a row: the
+    // entry after the last chunk of points is zeroed, and lanes past the row's last cell
+    // are never used.
     constexpr int kRow = 2 * kGridMax;
-    const int cellChunks = (nx - 1 + 3) / 4, pointChunks = cellChunks + 1;
+    const int cellChunks = (nx - 1 + 3) / 4, pointChunks = (nx + 3) / 4;
     float X[kRow], Z[kGridMax];
     alignas(16) float Y[kGridMax * kRow], A[kGridMax * kRow], B[kGridMax * kRow], C[kGridMax * kRow];
     const btVector3& o = sw.o;
     const float sx = grid.scale.x(), sy = grid.scale.y(), sz = grid.scale.z();
+    const F4 dx = splat(sw.d.x()), dy = splat(sw.d.y()), e1x = splat(sw.e1.x()), e1y = splat(sw.e1.y());
+    const F4 e2x = splat(sw.e2.x()), e2y = splat(sw.e2.y()), oy = splat(o.y()), hy0 = splat(grid.originY), hs = splat(sy);
     F4 ax[kRow / 4], bx[kRow / 4], cx[kRow / 4];
     for (int q = 0; q < pointChunks; ++q) {
         float m[4];
@@ -245,12 +249,12 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
             m[i] = X[4 * q + i] - o.x();
         }
         const F4 mx = load4(m);
-        ax[q] = splat(sw.d.x()) * mx, bx[q] = splat(sw.e1.x()) * mx, cx[q] = splat(sw.e2.x()) * mx;
+        ax[q] = dx * mx, bx[q] = e1x * mx, cx[q] = e2x * mx;
     }
     for (int j = 0; j < nj; ++j) {
         Z[j] = (grid.front + float(j0 + j)) * sz;
         const float mz = Z[j] - o.z();
-        const float az = sw.d.z() * mz, bz = sw.e1.z() * mz, cz = sw.e2.z() * mz;
+        const F4 az4 = splat(sw.d.z() * mz), bz4 = splat(sw.e1.z() * mz), cz4 = splat(sw.e2.z() * mz);
         // The row's heights straight from the grid; at the grid's far side, a copy with the
         // last repeated over the lanes past its end.
         const float* h = grid.heights + (j0 + j) * grid.stride + x0;
@@ -261,16 +265,17 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
         }
         float* y = Y + j * kRow;
         for (int q = 0; q < pointChunks; ++q) {
-            const F4 yv = (load4(h + 4 * q) - splat(grid.originY)) * splat(sy);
+            const F4 yv = (load4(h + 4 * q) - hy0) * hs;
             store4(y + 4 * q, yv);
-            const F4 my = yv - splat(o.y());
+            const F4 my = yv - oy;
             // (x·dx + y·dy) + z·dz: the dot product's own order.
-            store4(A + j * kRow + 4 * q, ax[q] + splat(sw.d.y()) * my + splat(az));
-            store4(B + j * kRow + 4 * q, bx[q] + splat(sw.e1.y()) * my + splat(bz));
-            store4(C + j * kRow + 4 * q, cx[q] + splat(sw.e2.y()) * my + splat(cz));
+            store4(A + j * kRow + 4 * q, ax[q] + dy * my + az4);
+            store4(B + j * kRow + 4 * q, bx[q] + e1y * my + bz4);
+            store4(C + j * kRow + 4 * q, cx[q] + e2y * my + cz4);
         }
+        A[j * kRow + 4 * pointChunks] = B[j * kRow + 4 * pointChunks] = C[j * kRow + 4 * pointChunks] = 0;
     }
-    auto point = [&](int k) { return btVector3(X[k % kRow], Y[k], Z[k / kRow]); };
+    auto point = [&](int k) __attribute__((always_inline)) { return btVector3(X[k % kRow], Y[k], Z[k / kRow]); };
 
     const float r = sw.r, r2 = r * r;
     // Rounding pads: lengths, squared lengths across the sweep, and the chord term.
@@ -278,7 +283,7 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     const float inf = std::numeric_limits<float>::infinity();
     // Earliest touch possible of the hull of some points, from the extent of their A, B
     // and C; +inf when out of reach. B's extent [bl, bh] is at least max(bl, -bh, 0) from 0.
-    auto bound = [&](float amin, float amax, float bl, float bh, float cl, float ch) {
+    auto bound = [&](float amin, float amax, float bl, float bh, float cl, float ch) __attribute__((always_inline)) {
         const float db = std::max(std::max(bl, -bh), 0.0f), dc = std::max(std::max(cl, -ch), 0.0f);
         const float rho2 = db * db + dc * dc;
         if (rho2 > reach2 || amax < -r - pad) return inf;
@@ -293,6 +298,7 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     Cell cells[(kGridMax - 1) * (kGridMax - 1)];
     int count = 0;
     const float reach = std::min(sw.tMax, sw.bestT) + pad;
+    const F4 zero = splat(0), r2v = splat(r2), chordPadV = splat(chordPad);
     for (int j = 0; j + 1 < nj; ++j) {
         const int row = j * kRow;
         for (int q = 0; q < cellChunks; ++q) {
@@ -303,11 +309,11 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
             const F4 amin = vmin(vmin(a00, a10), vmin(a01, a11)), amax = vmax(vmax(a00, a10), vmax(a01, a11));
             const F4 bl = vmin(vmin(b00, b10), vmin(b01, b11)), bh = vmax(vmax(b00, b10), vmax(b01, b11));
             const F4 cl = vmin(vmin(c00, c10), vmin(c01, c11)), ch = vmax(vmax(c00, c10), vmax(c01, c11));
-            const F4 zero = splat(0);
+
             const F4 db = vmax(vmax(bl, -bh), zero), dc = vmax(vmax(cl, -ch), zero);
             const F4 rho2 = db * db + dc * dc;
             float chord[4], lo[4], hi[4], side[4];
-            store4(chord, vmax(splat(r2) - rho2, zero) + splat(chordPad));
+            store4(chord, vmax(r2v - rho2, zero) + chordPadV);
             store4(lo, amin);
             store4(hi, amax);
             store4(side, rho2);
@@ -330,12 +336,15 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     auto edge = [&](int owner, unsigned bit, int a, int b) __attribute__((always_inline)) {
         if (seen[owner] & bit) return;
         seen[owner] |= bit;
+        // Both ends a radius beyond the same side: the common case at coarse cells.
+        const float ba = B[a], bb = B[b], ca = C[a], cb = C[b];
+        if ((ba > r && bb > r) || (ba < -r && bb < -r) || (ca > r && cb > r) || (ca < -r && cb < -r)) return;
         if (bound(std::min(A[a], A[b]), std::max(A[a], A[b]), std::min(B[a], B[b]), std::max(B[a], B[b]),
                   std::min(C[a], C[b]), std::max(C[a], C[b])) > sw.bestT + pad)
             return;
         sw.edge(point(a), point(b));
     };
-    auto corner = [&](int k) {
+    auto corner = [&](int k) __attribute__((always_inline)) {
         if (seen[k] & 8) return;
         seen[k] |= 8;
         if (B[k] * B[k] + C[k] * C[k] > reach2 || A[k] - r > sw.bestT + pad) return;
@@ -344,7 +353,7 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     // A face that became the best touch: its clear edges and the corners between two of them.
     // Edges are (point, bit) pairs, corners points, both in the face's a, b, c order.
     using EdgeRef = const int*;
-    auto settle = [&](unsigned clear, const EdgeRef (&e)[3], const int (&p)[3]) {
+    auto settle = [&](unsigned clear, const EdgeRef (&e)[3], const int (&p)[3]) __attribute__((always_inline)) {
         if (!clear) return;
         for (int i = 0; i < 3; ++i)
             if (clear & (1u << i)) seen[e[i][0]] |= static_cast<unsigned char>(e[i][1]);
