@@ -7,6 +7,9 @@
 #include "runtime/core/engine.h"
 #include "runtime/render/mesh_data.h"
 #include "runtime/render/shader_data.h"
+#include "runtime/render/texture_data.h"
+
+#include <epoxy/gl.h>
 
 namespace rb {
 
@@ -111,19 +114,27 @@ void gatherPositions(const Node& n, std::vector<Vec3>& out) {
 
 PropScatter::~PropScatter() {
     for (InstancedMesh& d : draws_) releaseInstanced(d);
+    // Only an uploaded mask has a GL texture, and then the context is still there.
+    if (track_ && track_->glTexture) glDeleteTextures(1, &track_->glTexture);
 }
 
 void PropScatter::onEnable() {
     if (registered_) return;
-    auto& list = renderRegistry().instanced;
-    for (InstancedMesh& d : draws_) list.push_back(&d);
+    RenderRegistry& reg = renderRegistry();
+    for (InstancedMesh& d : draws_) reg.instanced.push_back(&d);
+    if (track_) {
+        reg.trackMask = track_.get();
+        std::copy_n(trackRect_, 4, reg.trackRect);
+    }
     registered_ = true;
 }
 
 void PropScatter::onDisable() {
     if (!registered_) return;
-    auto& list = renderRegistry().instanced;
+    RenderRegistry& reg = renderRegistry();
+    auto& list = reg.instanced;
     for (InstancedMesh& d : draws_) list.erase(std::remove(list.begin(), list.end(), &d), list.end());
+    if (track_ && reg.trackMask == track_.get()) reg.trackMask = nullptr;
     registered_ = false;
 }
 
@@ -145,6 +156,7 @@ void PropScatter::build() {
         for (std::size_t i = 0; i < route->childCount(); ++i) path.push_back(route->child(i)->position());
     for (Node* n : clearOf)
         if (n) gatherPositions(*n, keep);
+    if (path.size() >= 2) buildTrack(*field, origin, path);
 
     material_ = Material::create(builtinShader("standard"));
     std::string err;
@@ -213,6 +225,37 @@ void PropScatter::build() {
     }
 }
 
+// A mask over the terrain, 1 on the route's track with a ragged edge, that the terrain
+// shader turns into worn dirt.
+void PropScatter::buildTrack(const Heightfield& field, Vec3 origin, const std::vector<Vec3>& path) {
+    const int n = 256;
+    track_ = std::make_unique<TextureImpl>();
+    track_->w = track_->h = n;
+    track_->repeat = false;
+    track_->rgba.assign(static_cast<std::size_t>(n * n * 4), 255);
+    float x0 = origin.x - field.size.x * 0.5f, z0 = origin.z - field.size.z * 0.5f;
+    float cx = field.size.x / n, cz = field.size.z / n;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            float x = x0 + (float(i) + 0.5f) * cx, z = z0 + (float(j) + 0.5f) * cz;
+            float d2 = 1e30f;
+            for (std::size_t k = 0; k + 1 < path.size(); ++k) d2 = std::min(d2, segmentDistance2(x, z, path[k], path[k + 1]));
+            float edge = trackWidth * (0.8f + 0.4f * unit(mixHash(static_cast<std::uint32_t>(i / 3 * 977 + j / 3), 17)));
+            float v = std::clamp((edge + 1.0f - std::sqrt(d2)) / 2.0f, 0.0f, 1.0f);
+            // Image rows run from the top; the shader's v runs with z from the low edge up.
+            std::uint8_t* p = &track_->rgba[static_cast<std::size_t>(((n - 1 - j) * n + i) * 4)];
+            p[0] = p[1] = p[2] = static_cast<std::uint8_t>(std::lround(v * 255));
+        }
+    trackRect_[0] = x0;
+    trackRect_[1] = z0;
+    trackRect_[2] = 1.0f / field.size.x;
+    trackRect_[3] = 1.0f / field.size.z;
+    if (registered_) {
+        renderRegistry().trackMask = track_.get();
+        std::copy_n(trackRect_, 4, renderRegistry().trackRect);
+    }
+}
+
 void PropScatter::describe(TypeBuilder<PropScatter>& t) {
     t.field("route", &PropScatter::route);
     t.field("clearOf", &PropScatter::clearOf);
@@ -223,6 +266,7 @@ void PropScatter::describe(TypeBuilder<PropScatter>& t) {
     t.field("routeClearance", &PropScatter::routeClearance).range(0, 1000);
     t.field("clearance", &PropScatter::clearance).range(0, 1000);
     t.field("spacing", &PropScatter::spacing).range(1, 1000);
+    t.field("trackWidth", &PropScatter::trackWidth).range(0, 100);
 }
 
 void registerPropScatter() { registerComponent<PropScatter>("PropScatter"); }

@@ -13,6 +13,7 @@
 namespace rb {
 
 class MeshData;
+class TextureImpl;
 
 class PropScatter : public Component {
 public:
@@ -23,6 +24,7 @@ public:
     float routeClearance = 7;           ///< metres from the route line
     float clearance = 5;                ///< metres from any node under clearOf
     float spacing = 5;                  ///< metres between candidate spots
+    float trackWidth = 3.2f;            ///< half-width of the worn track drawn along the route
 
     ~PropScatter() override;
     void onEnable() override;
@@ -37,9 +39,12 @@ public:
 
 private:
     void build();
+    void buildTrack(const Heightfield& field, Vec3 origin, const std::vector<Vec3>& path);
     std::array<std::unique_ptr<MeshData>, kKinds> meshes_;
     std::array<InstancedMesh, kKinds> draws_;
     std::unique_ptr<Material> material_;
+    std::unique_ptr<TextureImpl> track_;
+    float trackRect_[4] = {0, 0, 0, 0};
     bool built_ = false;
     bool registered_ = false;
 };

@@ -25,6 +25,10 @@ void releaseInstanced(InstancedMesh& m);
 
 struct RenderRegistry {
     std::vector<InstancedMesh*> instanced;
+    // The worn track along a level's route, over the terrain: the red channel is 1 on the
+    // track; rect is the world x, z of its corner and 1 / its size along x and z.
+    Texture* trackMask = nullptr;
+    float trackRect[4] = {0, 0, 0, 0};
     std::vector<Camera*> cameras;
     std::vector<MeshRenderer*> renderers;
     std::vector<Light*> lights;

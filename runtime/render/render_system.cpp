@@ -33,7 +33,7 @@ constexpr float kShadowDistance = 40;
 struct LitLocs {
     GLint model, viewProj, normalMat, lightViewProj, color, tex, tilingOffset, ambSky, ambEq, ambGround,
         sunDir, sunColor, shadowMap, shadowTexel, lightCount, lightPos, lightColor, lightDir,
-        camPos, fogOn, fogColor, fogRange, probe, reflectivity, gloss, unlit, exposure, detail;
+        camPos, fogOn, fogColor, fogRange, probe, reflectivity, gloss, unlit, exposure, detail, track, trackRect;
     void load(GLuint p) {
         auto L = [p](const char* n) { return glGetUniformLocation(p, n); };
         model = L("uModel"); viewProj = L("uViewProj"); normalMat = L("uNormalMat");
@@ -45,6 +45,7 @@ struct LitLocs {
         lightDir = L("uLightDir"); camPos = L("uCamPos"); fogOn = L("uFogOn"); fogColor = L("uFogColor");
         fogRange = L("uFogRange"); probe = L("uProbe"); reflectivity = L("uReflectivity");
         gloss = L("uGloss"); unlit = L("uUnlit"); exposure = L("uExposure"); detail = L("uDetail");
+        track = L("uTrack"); trackRect = L("uTrackRect");
     }
 };
 
@@ -136,6 +137,7 @@ struct RenderSystem::Gpu {
     std::unordered_map<const ReflectionProbe*, GLuint> probeCubes;
     GLuint activeProbe = 0;
     GLuint blackCube = 0;
+    GLuint blackTex = 0;  // no track: the terrain reads zero
     gl::Image effectA, effectB;
     GLuint fragQuery[2] = {0, 0};  // camera passes, shadow map
     bool fragPending = false;
@@ -265,6 +267,11 @@ void RenderSystem::init() {
     for (int f = 0; f < 6; ++f)
         glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, black);
     g.activeProbe = g.blackCube;
+    glGenTextures(1, &g.blackTex);
+    glBindTexture(GL_TEXTURE_2D, g.blackTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, black);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     g.lightPos.resize(shaders::kMaxLights * 4);
     g.lightColor.resize(shaders::kMaxLights * 4);
     g.lightDir.resize(shaders::kMaxLights * 4);
@@ -370,13 +377,13 @@ void RenderSystem::collectLights(Vec3 eye) {
 void RenderSystem::frameEnvironment() {
     Gpu& g = *gpu_;
     RenderSettings& rs = renderSettings();
-    // A dim scene (moonlight, a faint ambient) has that light lifted up to 1.6 times so
+    // A dim scene (moonlight, a faint ambient) has that light lifted up to 1.5 times so
     // its shapes still read; a lit one stays at 1. Lamps and headlights are not lifted,
     // and the tone curve's shoulder keeps them from clipping near a surface.
     glm::vec3 amb = (rgb(rs.ambientSkyColor) + rgb(rs.ambientEquatorColor)) * 0.5f;
     glm::vec3 sun = sun_ ? rgb(sun_->color) * sun_->intensity : glm::vec3(0);
     float key = luminance(amb) + 0.5f * luminance(sun);
-    g.exposure = std::clamp(0.45f / std::max(key, 1e-3f), 1.0f, 1.6f);
+    g.exposure = std::clamp(0.45f / std::max(key, 1e-3f), 1.0f, 1.5f);
     float skyExp = 1;
     glm::vec3 horizonColor(1);
     if (rs.skybox) {
@@ -757,6 +764,9 @@ void RenderSystem::drawScene(const Pass& pass, bool collected) {
             glUniform1i(L.shadowMap, 1);
             glUniform1i(L.probe, 2);
             glUniform1i(L.detail, 3);
+            glUniform1i(L.track, 4);
+            const float* tr = renderRegistry().trackRect;
+            glUniform4f(L.trackRect, tr[0], tr[1], tr[2], tr[3]);
             glUniform1i(L.tex, 0);
             glUniform1i(L.lightCount, 0);
             g.lightsSent[v] = 0;
@@ -777,6 +787,14 @@ void RenderSystem::drawScene(const Pass& pass, bool collected) {
         } else {
             glBindTexture(GL_TEXTURE_2D, gl::whiteTexture());
         }
+        glActiveTexture(GL_TEXTURE4);
+        if (auto* track = static_cast<TextureImpl*>(renderRegistry().trackMask)) {
+            gl::upload(*track);
+            glBindTexture(GL_TEXTURE_2D, track->glTexture);
+        } else {
+            glBindTexture(GL_TEXTURE_2D, g.blackTex);
+        }
+        glActiveTexture(GL_TEXTURE0);
     }
     if (!collected) collect(pass);
     for (const Draw& d : draws_) drawMesh(pass, d);

@@ -84,6 +84,8 @@ uniform float uGloss;
 uniform int uUnlit;
 uniform float uExposure;
 uniform sampler2D uDetail;
+uniform sampler2D uTrack;
+uniform vec4 uTrackRect;
 out vec4 fragColor;
 
 #if SHADOWS
@@ -119,12 +121,15 @@ vec3 terrainColor(vec3 n, vec3 dirt) {
     float slope = 1.0 - n.y;
     float wRock = smoothstep(0.16, 0.30, slope + (coarse.b - 0.5) * 0.12);
     float wMud = (1.0 - wRock) * smoothstep(-0.2, -0.55, vWorld.y + (coarse.a - 0.5) * 0.5);
-    float wGrass = (1.0 - wRock - wMud) * smoothstep(0.52, 0.64, coarse.r + vWorld.y * 0.04 + slope * 0.6);
+    float track = texture(uTrack, (vWorld.xz - uTrackRect.xy) * uTrackRect.zw).r;
+    float wGrass = (1.0 - wRock - wMud) * smoothstep(0.50, 0.62, coarse.r + vWorld.y * 0.04 + slope * 0.6) * (1.0 - track);
     float wDirt = max(1.0 - wRock - wMud - wGrass, 0.0);
     vec3 grass = vec3(0.27, 0.34, 0.17) * (0.7 + 0.6 * fine.r);
     vec3 rock = vec3(0.48, 0.46, 0.43) * (0.55 + 0.9 * fine.b);
     vec3 mud = vec3(0.26, 0.19, 0.12) * (0.7 + 0.6 * fine.a);
-    return grass * wGrass + dirt * (0.75 + 0.5 * fine.g) * wDirt + rock * wRock + mud * wMud;
+    // The driven track is packed a shade darker than the open dirt.
+    vec3 dirtCol = dirt * (0.75 + 0.5 * fine.g) * (1.0 - 0.18 * track);
+    return grass * wGrass + dirtCol * wDirt + rock * wRock + mud * wMud;
 }
 #endif
 
@@ -165,8 +170,6 @@ void main() {
             att *= smoothstep(uLightDir[i].w, mix(uLightDir[i].w, 1.0, 0.25), c);
         }
         light += uLightColor[i].rgb * max(dot(n, l), 0.0) * att;
-        vec3 hl = normalize(l + v);
-        spec += uLightColor[i].rgb * pow(max(dot(n, hl), 0.0), specPow) * uGloss * att;
     }
 #endif
     vec3 col = base.rgb * light + spec;
