@@ -188,8 +188,8 @@ void BM_GameplayWindowFrame(benchmark::State& state) {
     if (!s.start(state, static_cast<int>(state.range(0)), true)) return;
     measure(state, s);
 }
-// Level 1; the heaviest day layout (50) and night layout (45).
-BENCHMARK(BM_GameplayWindowFrame)->Arg(1)->Arg(50)->Arg(45)->Unit(benchmark::kMillisecond)->MinTime(3);
+// Level 1, level 3 (night); the heaviest day layout (50) and night layout (45).
+BENCHMARK(BM_GameplayWindowFrame)->Arg(1)->Arg(3)->Arg(50)->Arg(45)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // Frames from the end of a run on: the caption, the panel opening and its counters
 // stepping up, with the interstitial over it; what a frame allocates there.

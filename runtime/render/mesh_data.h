@@ -21,6 +21,13 @@ public:
     Vec3 bmin{}, bmax{};
     Heightfield field;            // terrain only
     bool isTerrain = false;
+    // Terrain only: the index buffer grouped into square patches, each drawn and culled
+    // on its own (filled by the renderer before the first upload).
+    struct Patch {
+        std::uint32_t first = 0, count = 0;
+        Vec3 bmin{}, bmax{};
+    };
+    std::vector<Patch> patches;
 
     Vec3 boundsMin() const override { return bmin; }
     Vec3 boundsMax() const override { return bmax; }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstdlib>
 
+#include <glm/gtc/matrix_access.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -31,30 +32,98 @@ constexpr float kShadowDistance = 40;
 
 struct LitLocs {
     GLint model, viewProj, normalMat, lightViewProj, color, tex, tilingOffset, ambSky, ambEq, ambGround,
-        sunDir, sunColor, shadowOn, shadowMap, shadowTexel, lightCount, lightPos, lightColor, lightDir,
-        camPos, fogOn, fogColor, fogRange, probe, reflectivity, gloss, unlit;
+        sunDir, sunColor, shadowMap, shadowTexel, lightCount, lightPos, lightColor, lightDir,
+        camPos, fogOn, fogColor, fogRange, probe, reflectivity, gloss, unlit, exposure, detail, track, trackRect;
     void load(GLuint p) {
         auto L = [p](const char* n) { return glGetUniformLocation(p, n); };
         model = L("uModel"); viewProj = L("uViewProj"); normalMat = L("uNormalMat");
         lightViewProj = L("uLightViewProj"); color = L("uColor"); tex = L("uTex");
         tilingOffset = L("uTilingOffset"); ambSky = L("uAmbSky"); ambEq = L("uAmbEquator");
         ambGround = L("uAmbGround"); sunDir = L("uSunDir"); sunColor = L("uSunColor");
-        shadowOn = L("uShadowOn"); shadowMap = L("uShadowMap"); shadowTexel = L("uShadowTexel");
+        shadowMap = L("uShadowMap"); shadowTexel = L("uShadowTexel");
         lightCount = L("uLightCount"); lightPos = L("uLightPos"); lightColor = L("uLightColor");
         lightDir = L("uLightDir"); camPos = L("uCamPos"); fogOn = L("uFogOn"); fogColor = L("uFogColor");
         fogRange = L("uFogRange"); probe = L("uProbe"); reflectivity = L("uReflectivity");
-        gloss = L("uGloss"); unlit = L("uUnlit");
+        gloss = L("uGloss"); unlit = L("uUnlit"); exposure = L("uExposure"); detail = L("uDetail");
+        track = L("uTrack"); trackRect = L("uTrackRect");
     }
 };
+
+// The shaders' tone curve on the CPU, for the fog colour both the sky and the surfaces
+// end on.
+glm::vec3 toneMap(glm::vec3 c, float exposure) {
+    c *= exposure;
+    float m = std::max({c.r, c.g, c.b});
+    const float knee = 0.7f;
+    if (m <= knee) return c;
+    float t = (m - knee) / (1 - knee);
+    return c * ((knee + (1 - knee) * t / (1 + t)) / m);
+}
+
+float luminance(glm::vec3 c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+// Terrain patches: about this many cells a side, so far patches drop the light loop and
+// the shadow taps and those behind the camera are culled.
+constexpr int kPatchCells = 16;
+
+void makePatches(MeshData& m) {
+    if (!m.patches.empty() || m.indices.size() < 3 || m.uploaded) return;
+    Vec3 lo = m.bmin, hi = m.bmax;
+    int nx = std::max(1, int(m.field.columns > 1 ? (m.field.columns - 1 + kPatchCells - 1) / kPatchCells : 4));
+    int nz = std::max(1, int(m.field.rows > 1 ? (m.field.rows - 1 + kPatchCells - 1) / kPatchCells : 4));
+    float sx = std::max(hi.x - lo.x, 1e-3f), sz = std::max(hi.z - lo.z, 1e-3f);
+    std::size_t tris = m.indices.size() / 3;
+    std::vector<int> cell(tris);
+    std::vector<std::uint32_t> counts(static_cast<std::size_t>(nx * nz), 0);
+    for (std::size_t t = 0; t < tris; ++t) {
+        float cx = 0, cz = 0;
+        for (int k = 0; k < 3; ++k) {
+            const Vertex& v = m.vertices[m.indices[t * 3 + static_cast<std::size_t>(k)]];
+            cx += v.px;
+            cz += v.pz;
+        }
+        int ix = std::clamp(int((cx / 3 - lo.x) / sx * float(nx)), 0, nx - 1);
+        int iz = std::clamp(int((cz / 3 - lo.z) / sz * float(nz)), 0, nz - 1);
+        cell[t] = iz * nx + ix;
+        ++counts[static_cast<std::size_t>(cell[t])];
+    }
+    m.patches.resize(counts.size());
+    std::uint32_t at = 0;
+    for (std::size_t c = 0; c < counts.size(); ++c) {
+        m.patches[c].first = at;
+        at += counts[c] * 3;
+        m.patches[c].bmin = {1e30f, 1e30f, 1e30f};
+        m.patches[c].bmax = {-1e30f, -1e30f, -1e30f};
+    }
+    std::vector<std::uint32_t> sorted(m.indices.size());
+    for (std::size_t t = 0; t < tris; ++t) {
+        MeshData::Patch& p = m.patches[static_cast<std::size_t>(cell[t])];
+        for (int k = 0; k < 3; ++k) {
+            std::uint32_t i = m.indices[t * 3 + static_cast<std::size_t>(k)];
+            sorted[p.first + p.count++] = i;
+            const Vertex& v = m.vertices[i];
+            p.bmin = {std::min(p.bmin.x, v.px), std::min(p.bmin.y, v.py), std::min(p.bmin.z, v.pz)};
+            p.bmax = {std::max(p.bmax.x, v.px), std::max(p.bmax.y, v.py), std::max(p.bmax.z, v.pz)};
+        }
+    }
+    m.indices.swap(sorted);
+    m.patches.erase(std::remove_if(m.patches.begin(), m.patches.end(), [](const MeshData::Patch& p) { return p.count == 0; }),
+                    m.patches.end());
+}
 
 glm::vec3 rgb(Color c) { return {c.r, c.g, c.b}; }
 }  // namespace
 
 struct RenderSystem::Gpu {
-    GLuint lit = 0, depth = 0, sky = 0, copy = 0;
-    LitLocs locs{};
-    GLint depthModel = -1, depthLvp = -1;
-    GLint skyInv = -1, skyCam = -1, skyColor = -1, skySun = -1;
+    GLuint lit = 0, depth = 0, depthInst = 0, sky = 0, copy = 0;
+    GLuint litV[shaders::kLitVariants] = {};
+    LitLocs locsV[shaders::kLitVariants]{};
+    std::uint32_t lightsSent[shaders::kLitVariants] = {};  // the light mask each variant holds
+    GLint depthModel = -1, depthLvp = -1, depthInstLvp = -1;
+    GLint skyInv = -1, skyCam = -1, skyColor = -1, skySun = -1, skySunColor = -1, skyExposure = -1, skyFogOn = -1,
+          skyFogColor = -1, skyHorizon = -1, skyTime = -1;
+    glm::vec3 shadowScale{0};  // light-space NDC units per world unit, x, y, z
+    GLuint program = 0;        // the lit variant in use during a pass
     GLint copyTex = -1;
     GLuint emptyVao = 0;
     GLuint shadowTex = 0, shadowFbo = 0;
@@ -68,12 +137,20 @@ struct RenderSystem::Gpu {
     std::unordered_map<const ReflectionProbe*, GLuint> probeCubes;
     GLuint activeProbe = 0;
     GLuint blackCube = 0;
+    GLuint blackTex = 0;  // no track: the terrain reads zero
     gl::Image effectA, effectB;
     GLuint fragQuery[2] = {0, 0};  // camera passes, shadow map
     bool fragPending = false;
     GLenum fragTarget = 0;
     std::vector<float> lightPos, lightColor, lightDir;
+    glm::vec4 lightSphere[shaders::kMaxLights]{};  // frame lights: position, range
     double time = 0;
+    // Per frame: the exposure of the scene's light level, the fog colour after the tone
+    // curve, and the sky's horizon before it.
+    float exposure = 1;
+    glm::vec3 fog{0}, horizon{0};
+    TextureImpl* detail = nullptr;  // the terrain's layer detail, per scene
+    bool detailLooked = false;
 };
 
 // One visible mesh of a pass, with what the sort and the draw need.
@@ -85,6 +162,10 @@ struct RenderSystem::Draw {
     float radius = 0;
     float key = 0;        // distance from the eye, near first
     bool receiveShadows = true;
+    bool inShadowMap = false;     // the sphere overlaps the shadow map's box
+    std::uint32_t lights = 0;     // bit i: frame light i reaches the sphere
+    std::uint32_t first = 0, count = 0;  // index range
+    InstancedMesh* inst = nullptr;
 };
 
 struct RenderSystem::Batch {
@@ -126,22 +207,37 @@ void RenderSystem::init() {
     Gpu& g = *gpu_;
     std::string err;
     std::string effectCopy = std::string(shaders::kCopyFragment);
-    g.lit = gl::buildProgram(shaders::kLitVertex, shaders::kLitFragment, err);
+    bool litOk = true;
+    for (int v = 0; v < shaders::kLitVariants && litOk; ++v) {
+        if (!shaders::litVariantValid(v)) continue;
+        std::string d = shaders::litDefines(v);
+        g.litV[v] = gl::buildProgram(d + shaders::kLitVertex, d + shaders::kLitFragment, err);
+        litOk = g.litV[v] != 0;
+        if (litOk) g.locsV[v].load(g.litV[v]);
+    }
+    g.lit = litOk ? g.litV[shaders::kLitLights | shaders::kLitShadows] : 0;
     if (g.lit) g.depth = gl::buildProgram(shaders::kDepthVertex, shaders::kDepthFragment, err);
-    if (g.depth) g.sky = gl::buildProgram(shaders::kFullscreenVertex, shaders::kSkyFragment, err);
+    if (g.depth) g.depthInst = gl::buildProgram(shaders::kDepthInstancedVertex, shaders::kDepthFragment, err);
+    if (g.depthInst) g.sky = gl::buildProgram(shaders::kFullscreenVertex, shaders::kSkyFragment, err);
     if (g.sky) g.copy = gl::buildProgram(shaders::kFullscreenVertex, shaders::kCopyFragment, err);
     if (!g.copy) {
         logError("render", "built-in shaders failed: " + err);
         initFailed_ = true;
         return;
     }
-    g.locs.load(g.lit);
     g.depthModel = glGetUniformLocation(g.depth, "uModel");
     g.depthLvp = glGetUniformLocation(g.depth, "uLightViewProj");
+    g.depthInstLvp = glGetUniformLocation(g.depthInst, "uLightViewProj");
     g.skyInv = glGetUniformLocation(g.sky, "uInvViewProj");
     g.skyCam = glGetUniformLocation(g.sky, "uCamPos");
     g.skyColor = glGetUniformLocation(g.sky, "uColor");
     g.skySun = glGetUniformLocation(g.sky, "uSunDir");
+    g.skySunColor = glGetUniformLocation(g.sky, "uSunColor");
+    g.skyExposure = glGetUniformLocation(g.sky, "uExposure");
+    g.skyFogOn = glGetUniformLocation(g.sky, "uFogOn");
+    g.skyFogColor = glGetUniformLocation(g.sky, "uFogColor");
+    g.skyHorizon = glGetUniformLocation(g.sky, "uHorizon");
+    g.skyTime = glGetUniformLocation(g.sky, "uTime");
     g.copyTex = glGetUniformLocation(g.copy, "_MainTex");
     builtinShader("sky")->program = g.sky;
     builtinShader("standard")->program = g.lit;
@@ -171,6 +267,11 @@ void RenderSystem::init() {
     for (int f = 0; f < 6; ++f)
         glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, black);
     g.activeProbe = g.blackCube;
+    glGenTextures(1, &g.blackTex);
+    glBindTexture(GL_TEXTURE_2D, g.blackTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, black);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     g.lightPos.resize(shaders::kMaxLights * 4);
     g.lightColor.resize(shaders::kMaxLights * 4);
     g.lightDir.resize(shaders::kMaxLights * 4);
@@ -274,6 +375,39 @@ void RenderSystem::collectLights(Vec3 eye) {
     }
 }
 
+void RenderSystem::frameEnvironment() {
+    Gpu& g = *gpu_;
+    RenderSettings& rs = renderSettings();
+    // A dim scene (moonlight, a faint ambient) has that light lifted up to 1.5 times so
+    // its shapes still read; a lit one stays at 1. Lamps and headlights are not lifted,
+    // and the tone curve's shoulder keeps them from clipping near a surface.
+    glm::vec3 amb = (rgb(rs.ambientSkyColor) + rgb(rs.ambientEquatorColor)) * 0.5f;
+    glm::vec3 sun = sun_ ? rgb(sun_->color) * sun_->intensity : glm::vec3(0);
+    float key = luminance(amb) + 0.5f * luminance(sun);
+    g.exposure = std::clamp(0.45f / std::max(key, 1e-3f), 1.0f, 1.5f);
+    float skyExp = 1;
+    glm::vec3 horizonColor(1);
+    if (rs.skybox) {
+        skyExp = rs.skybox->getFloat("_Exposure");
+        horizonColor = rgb(rs.skybox->getColor("_HorizonColor"));
+    }
+    // With fog the horizon is the fog: both dim with the sky at night.
+    g.horizon = (rs.fog ? rgb(rs.fogColor) : horizonColor) * (rs.skybox ? skyExp : 1.0f);
+    g.fog = toneMap(g.horizon, g.exposure);
+    for (std::size_t i = 0; i < frameLights_.size(); ++i) {
+        Vec3 p = frameLights_[i]->node().position();
+        g.lightSphere[i] = glm::vec4(p.x, p.y, p.z, std::max(frameLights_[i]->range, 0.001f));
+    }
+    if (!g.detailLooked) {
+        g.detailLooked = true;
+        std::string err;
+        Engine* e = Engine::current();
+        Asset* a = e ? e->loadAsset(Texture::kAssetType, "textures/terrain/detail.png", err) : nullptr;
+        g.detail = dynamic_cast<TextureImpl*>(a);
+        if (!g.detail || !err.empty()) logError("render", "terrain detail: " + err);
+    }
+}
+
 void RenderSystem::render() {
     auto t0 = std::chrono::steady_clock::now();
     RenderRegistry& reg = renderRegistry();
@@ -299,6 +433,7 @@ void RenderSystem::render() {
         for (std::size_t j = i; j > 0 && before(sorted_[j], sorted_[j - 1]); --j) std::swap(sorted_[j], sorted_[j - 1]);
     Camera* mainCam = Camera::main();
     collectLights(mainCam ? mainCam->node().position() : Vec3{});
+    frameEnvironment();
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -409,6 +544,8 @@ void RenderSystem::renderShadows(const Camera& cam) {
     glm::mat4 proj = glm::ortho(snap.x - size * 0.5f, snap.x + size * 0.5f, snap.y - size * 0.5f, snap.y + size * 0.5f, 0.1f, reach * 4.0f);
     g.lightViewProj = proj * view;
     g.shadowTexel = 1.0f / kShadowSize;
+    g.shadowScale = {glm::length(glm::vec3(glm::row(g.lightViewProj, 0))), glm::length(glm::vec3(glm::row(g.lightViewProj, 1))),
+                     glm::length(glm::vec3(glm::row(g.lightViewProj, 2)))};
 
     Pass p;
     p.viewProj = g.lightViewProj;
@@ -573,6 +710,13 @@ void RenderSystem::drawSky(const float* invViewProj, Vec3 eye) {
     glUniform4f(g.skyColor, sky->color.r, sky->color.g, sky->color.b, sky->color.a);
     Vec3 sd = sun_ ? sun_->node().forward() : Vec3{0, -1, 0};
     glUniform3f(g.skySun, sd.x, sd.y, sd.z);
+    glm::vec3 sc = sun_ ? rgb(sun_->color) * sun_->intensity : glm::vec3(0);
+    glUniform3f(g.skySunColor, sc.r, sc.g, sc.b);
+    glUniform1f(g.skyExposure, g.exposure);
+    glUniform1i(g.skyFogOn, renderSettings().fog ? 1 : 0);
+    glUniform3f(g.skyFogColor, g.fog.r, g.fog.g, g.fog.b);
+    glUniform3f(g.skyHorizon, g.horizon.r, g.horizon.g, g.horizon.b);
+    glUniform1f(g.skyTime, float(std::fmod(g.time, 10000.0)));
     bindMaterialUniforms(g.sky, *sky);
     fullscreen(g.sky);
     glEnable(GL_DEPTH_TEST);
@@ -581,32 +725,18 @@ void RenderSystem::drawSky(const float* invViewProj, Vec3 eye) {
 
 void RenderSystem::drawScene(const Pass& pass, bool collected) {
     Gpu& g = *gpu_;
+    g.program = 0;
     if (pass.depthOnly) {
+        glUseProgram(g.depthInst);
+        glUniformMatrix4fv(g.depthInstLvp, 1, GL_FALSE, glm::value_ptr(pass.viewProj));
         glUseProgram(g.depth);
         glUniformMatrix4fv(g.depthLvp, 1, GL_FALSE, glm::value_ptr(pass.viewProj));
+        g.program = g.depth;
     } else {
-        const LitLocs& L = g.locs;
-        glUseProgram(g.lit);
         RenderSettings& rs = renderSettings();
-        glUniformMatrix4fv(L.viewProj, 1, GL_FALSE, glm::value_ptr(pass.viewProj));
-        glUniformMatrix4fv(L.lightViewProj, 1, GL_FALSE, glm::value_ptr(g.lightViewProj));
-        glUniform3fv(L.ambSky, 1, &rgb(rs.ambientSkyColor)[0]);
-        glUniform3fv(L.ambEq, 1, &rgb(rs.ambientEquatorColor)[0]);
-        glUniform3fv(L.ambGround, 1, &rgb(rs.ambientGroundColor)[0]);
         Vec3 sd = sun_ ? sun_->node().forward().normalized() : Vec3{0, -1, 0};
         Color sc = sun_ ? sun_->color : Color::black();
         float si = sun_ ? sun_->intensity : 0;
-        glUniform3f(L.sunDir, sd.x, sd.y, sd.z);
-        glUniform3f(L.sunColor, sc.r * si, sc.g * si, sc.b * si);
-        glUniform1i(L.shadowOn, pass.shadows ? 1 : 0);
-        glUniform1f(L.shadowTexel, g.shadowTexel);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, g.shadowTex);
-        glUniform1i(L.shadowMap, 1);
-        glActiveTexture(GL_TEXTURE2);
-        glBindTexture(GL_TEXTURE_CUBE_MAP, pass.probe ? g.activeProbe : g.blackCube);
-        glUniform1i(L.probe, 2);
-        glUniform1i(L.tex, 0);
         int n = 0;
         for (Light* l : frameLights_) {
             Vec3 p = l->node().position(), d = l->node().forward().normalized();
@@ -619,39 +749,105 @@ void RenderSystem::drawScene(const Pass& pass, bool collected) {
             ld[0] = d.x; ld[1] = d.y; ld[2] = d.z; ld[3] = std::cos(l->spotAngle * 0.5f * kDeg2Rad);
             ++n;
         }
-        glUniform1i(L.lightCount, n);
-        if (n) {
-            glUniform4fv(L.lightPos, n, g.lightPos.data());
-            glUniform4fv(L.lightColor, n, g.lightColor.data());
-            glUniform4fv(L.lightDir, n, g.lightDir.data());
+        // What a pass shares goes to every variant once; a draw then only switches.
+        for (int v = 0; v < shaders::kLitVariants; ++v) {
+            if (!g.litV[v]) continue;
+            const LitLocs& L = g.locsV[v];
+            glUseProgram(g.litV[v]);
+            glUniformMatrix4fv(L.viewProj, 1, GL_FALSE, glm::value_ptr(pass.viewProj));
+            glUniformMatrix4fv(L.lightViewProj, 1, GL_FALSE, glm::value_ptr(g.lightViewProj));
+            glUniform3fv(L.ambSky, 1, &rgb(rs.ambientSkyColor)[0]);
+            glUniform3fv(L.ambEq, 1, &rgb(rs.ambientEquatorColor)[0]);
+            glUniform3fv(L.ambGround, 1, &rgb(rs.ambientGroundColor)[0]);
+            glUniform3f(L.sunDir, sd.x, sd.y, sd.z);
+            glUniform3f(L.sunColor, sc.r * si, sc.g * si, sc.b * si);
+            glUniform1f(L.shadowTexel, g.shadowTexel);
+            glUniform1i(L.shadowMap, 1);
+            glUniform1i(L.probe, 2);
+            glUniform1i(L.detail, 3);
+            glUniform1i(L.track, 4);
+            const float* tr = renderRegistry().trackRect;
+            glUniform4f(L.trackRect, tr[0], tr[1], tr[2], tr[3]);
+            glUniform1i(L.tex, 0);
+            glUniform1i(L.lightCount, 0);
+            g.lightsSent[v] = 0;
+            glUniform3f(L.camPos, pass.eye.x, pass.eye.y, pass.eye.z);
+            glUniform1i(L.fogOn, rs.fog ? 1 : 0);
+            glUniform3f(L.fogColor, g.fog.r, g.fog.g, g.fog.b);
+            glUniform2f(L.fogRange, rs.fogStart, rs.fogEnd);
+            glUniform1f(L.exposure, g.exposure);
         }
-        glUniform3f(L.camPos, pass.eye.x, pass.eye.y, pass.eye.z);
-        glUniform1i(L.fogOn, rs.fog ? 1 : 0);
-        glUniform3f(L.fogColor, rs.fogColor.r, rs.fogColor.g, rs.fogColor.b);
-        glUniform2f(L.fogRange, rs.fogStart, rs.fogEnd);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, g.shadowTex);
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, pass.probe ? g.activeProbe : g.blackCube);
+        glActiveTexture(GL_TEXTURE3);
+        if (g.detail) {
+            gl::upload(*g.detail);
+            glBindTexture(GL_TEXTURE_2D, g.detail->glTexture);
+        } else {
+            glBindTexture(GL_TEXTURE_2D, gl::whiteTexture());
+        }
+        glActiveTexture(GL_TEXTURE4);
+        if (auto* track = static_cast<TextureImpl*>(renderRegistry().trackMask)) {
+            gl::upload(*track);
+            glBindTexture(GL_TEXTURE_2D, track->glTexture);
+        } else {
+            glBindTexture(GL_TEXTURE_2D, g.blackTex);
+        }
+        glActiveTexture(GL_TEXTURE0);
     }
     if (!collected) collect(pass);
     for (const Draw& d : draws_) drawMesh(pass, d);
 }
 
 void RenderSystem::collect(const Pass& pass) {
+    Gpu& g = *gpu_;
     std::vector<Draw>& list = draws_;
     list.clear();
+    // Which frame lights reach a sphere, and whether it overlaps the shadow map's box
+    // (an orthographic light: a sphere maps to a box of the same size in light space).
+    auto classify = [&](Draw& d) {
+        if (pass.depthOnly) return;
+        for (std::size_t i = 0; i < frameLights_.size(); ++i) {
+            glm::vec4 l = g.lightSphere[i];
+            float reach = l.w + d.radius;
+            glm::vec3 off = glm::vec3(l) - d.center;
+            if (glm::dot(off, off) < reach * reach) d.lights |= 1u << i;
+        }
+        if (pass.shadows && d.receiveShadows) {
+            glm::vec4 c = g.lightViewProj * glm::vec4(d.center, 1);
+            glm::vec3 r = g.shadowScale * d.radius;
+            d.inShadowMap = std::fabs(c.x) <= 1 + r.x && std::fabs(c.y) <= 1 + r.y && c.z <= 1 + r.z;
+        }
+    };
     auto add = [&](MeshData& mesh, Material* mat, const glm::mat4& w, bool receive) {
         mesh.ensureGeometry();
         if (mesh.indices.empty()) return;
         // A mirror surface ("_Mirror" above 0) stays out of probe captures: a probe mirrored
         // below it looks up through it at what it reflects.
         if (!pass.probe && !pass.depthOnly && mat && mat->getFloat("_Mirror") > 0) return;
-        glm::vec3 lc = (toGlm(mesh.bmin) + toGlm(mesh.bmax)) * 0.5f;
-        float r = glm::length(toGlm(mesh.bmax) - toGlm(mesh.bmin)) * 0.5f;
+        if (mesh.isTerrain) makePatches(mesh);
         float sc = std::max({glm::length(glm::vec3(w[0])), glm::length(glm::vec3(w[1])), glm::length(glm::vec3(w[2]))});
-        glm::vec3 c = glm::vec3(w * glm::vec4(lc, 1));
-        if (!pass.frustum.sphereVisible(c, r * sc)) {
-            ++stats_.culled;
-            return;
+        auto one = [&](Vec3 bmin, Vec3 bmax, std::uint32_t first, std::uint32_t count) {
+            glm::vec3 lc = (toGlm(bmin) + toGlm(bmax)) * 0.5f;
+            float r = glm::length(toGlm(bmax) - toGlm(bmin)) * 0.5f * sc;
+            glm::vec3 c = glm::vec3(w * glm::vec4(lc, 1));
+            if (!pass.frustum.sphereVisible(c, r)) {
+                ++stats_.culled;
+                return;
+            }
+            Draw d{&mesh, mat, w, c, r, glm::distance(c, pass.eye), receive};
+            d.first = first;
+            d.count = count;
+            classify(d);
+            list.push_back(d);
+        };
+        if (mesh.patches.empty()) {
+            one(mesh.bmin, mesh.bmax, 0, static_cast<std::uint32_t>(mesh.indices.size()));
+        } else {
+            for (const MeshData::Patch& p : mesh.patches) one(p.bmin, p.bmax, p.first, p.count);
         }
-        list.push_back({&mesh, mat, w, c, r * sc, glm::distance(c, pass.eye), receive});
     };
     static const glm::mat4 identity(1);
     for (auto& b : batches_) {
@@ -662,8 +858,61 @@ void RenderSystem::collect(const Pass& pass) {
         if (r->batched_ || !r->mesh || (pass.depthOnly && !r->castShadows)) continue;
         add(*static_cast<MeshData*>(r->mesh), r->material, worldMatrix(r->node()), r->receiveShadows);
     }
+    for (InstancedMesh* im : renderRegistry().instanced) {
+        if (!im->mesh || im->matrices.empty() || (pass.depthOnly && !im->castShadows)) continue;
+        if (!pass.probe && !pass.depthOnly) continue;  // props are too small to matter in a reflection
+        auto* mesh = static_cast<MeshData*>(im->mesh);
+        glm::vec3 lo = toGlm(im->bmin), hi = toGlm(im->bmax);
+        glm::vec3 c = (lo + hi) * 0.5f;
+        float r = glm::length(hi - lo) * 0.5f;
+        if (!pass.frustum.sphereVisible(c, r)) {
+            ++stats_.culled;
+            continue;
+        }
+        // Scattered over the whole level: drawn after the near meshes, before the terrain
+        // patches far off.
+        Draw d{mesh, im->material, identity, c, r, 25.0f, true};
+        d.count = static_cast<std::uint32_t>(mesh->indices.size());
+        d.inst = im;
+        classify(d);
+        list.push_back(d);
+    }
     // Near first, so the depth test rejects hidden fragments before they are shaded.
     if (!pass.depthOnly) std::sort(list.begin(), list.end(), [](const Draw& a, const Draw& b) { return a.key < b.key; });
+}
+
+void RenderSystem::drawInstanced(const Draw& d) {
+    InstancedMesh& im = *d.inst;
+    MeshData& mesh = *d.mesh;
+    gl::upload(mesh);
+    std::size_t n = im.matrices.size() / 16;
+    if (!im.vao || im.uploadedCount != n) {
+        if (!im.vao) {
+            glGenVertexArrays(1, &im.vao);
+            glGenBuffers(1, &im.vbo);
+        }
+        glBindVertexArray(im.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(0));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(12));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(24));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.ibo);
+        glBindBuffer(GL_ARRAY_BUFFER, im.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(im.matrices.size() * sizeof(float)), im.matrices.data(), GL_STATIC_DRAW);
+        for (int c = 0; c < 4; ++c) {
+            GLuint loc = static_cast<GLuint>(3 + c);
+            glEnableVertexAttribArray(loc);
+            glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, 64, reinterpret_cast<void*>(static_cast<std::uintptr_t>(c * 16)));
+            glVertexAttribDivisor(loc, 1);
+        }
+        im.uploadedCount = n;
+    }
+    glBindVertexArray(im.vao);
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(d.count), GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(n));
+    ++stats_.drawCalls;
 }
 
 void RenderSystem::drawMesh(const Pass& pass, const Draw& d) {
@@ -673,20 +922,52 @@ void RenderSystem::drawMesh(const Pass& pass, const Draw& d) {
     ++stats_.visible;
     gl::upload(mesh);
     if (pass.depthOnly) {
-        glUniformMatrix4fv(g.depthModel, 1, GL_FALSE, model);
+        GLuint want = d.inst ? g.depthInst : g.depth;
+        if (g.program != want) { glUseProgram(want); g.program = want; }
+        if (!d.inst) glUniformMatrix4fv(g.depthModel, 1, GL_FALSE, model);
     } else {
-        const LitLocs& L = g.locs;
         const Material& m = d.material ? *d.material : *defaultMaterial_;
-        glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(d.model)));
-        glUniformMatrix4fv(L.model, 1, GL_FALSE, model);
-        glUniformMatrix3fv(L.normalMat, 1, GL_FALSE, glm::value_ptr(nm));
+        auto* sh = static_cast<ShaderImpl*>(m.shader());
+        bool unlit = sh && sh->kind == ShaderKind::Unlit;
+        int v = 0;
+        if (!unlit) {
+            if (mesh.isTerrain) v |= shaders::kLitTerrain;
+            if (d.inst) v |= shaders::kLitInstanced;
+            if (d.lights) v |= shaders::kLitLights;
+            if (pass.shadows && d.receiveShadows && d.inShadowMap) v |= shaders::kLitShadows;
+        }
+        if (g.program != g.litV[v]) { glUseProgram(g.litV[v]); g.program = g.litV[v]; }
+        const LitLocs& L = g.locsV[v];
+        if (d.lights != g.lightsSent[v]) {
+            // Only the lights that reach this draw, packed, so the loop runs no further.
+            float pos[shaders::kMaxLights * 4], col[shaders::kMaxLights * 4], dir[shaders::kMaxLights * 4];
+            int n = 0;
+            for (std::size_t i = 0; i < frameLights_.size(); ++i) {
+                if (!(d.lights & (1u << i))) continue;
+                std::size_t to = static_cast<std::size_t>(n) * 4, from = i * 4;
+                std::copy_n(&g.lightPos[from], 4, &pos[to]);
+                std::copy_n(&g.lightColor[from], 4, &col[to]);
+                std::copy_n(&g.lightDir[from], 4, &dir[to]);
+                ++n;
+            }
+            glUniform1i(L.lightCount, n);
+            if (n) {
+                glUniform4fv(L.lightPos, n, pos);
+                glUniform4fv(L.lightColor, n, col);
+                glUniform4fv(L.lightDir, n, dir);
+            }
+            g.lightsSent[v] = d.lights;
+        }
+        if (!d.inst) {
+            glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(d.model)));
+            glUniformMatrix4fv(L.model, 1, GL_FALSE, model);
+            glUniformMatrix3fv(L.normalMat, 1, GL_FALSE, glm::value_ptr(nm));
+        }
         glUniform4f(L.color, m.color.r, m.color.g, m.color.b, m.color.a);
         glUniform4f(L.tilingOffset, m.tiling.x, m.tiling.y, m.offset.x, m.offset.y);
         glUniform1f(L.gloss, m.getFloat("_Glossiness"));
         glUniform1f(L.reflectivity, pass.probe ? m.getFloat("_Reflectivity") : 0.0f);
-        auto* sh = static_cast<ShaderImpl*>(m.shader());
-        glUniform1i(L.unlit, sh && sh->kind == ShaderKind::Unlit ? 1 : 0);
-        glUniform1i(L.shadowOn, pass.shadows && d.receiveShadows ? 1 : 0);
+        glUniform1i(L.unlit, unlit ? 1 : 0);
         glActiveTexture(GL_TEXTURE0);
         auto* tex = static_cast<TextureImpl*>(m.mainTexture);
         if (tex) {
@@ -696,8 +977,13 @@ void RenderSystem::drawMesh(const Pass& pass, const Draw& d) {
             glBindTexture(GL_TEXTURE_2D, gl::whiteTexture());
         }
     }
+    if (d.inst) {
+        drawInstanced(d);
+        return;
+    }
     glBindVertexArray(mesh.vao);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.indices.size()), GL_UNSIGNED_INT, nullptr);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.count), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(static_cast<std::uintptr_t>(d.first) * 4));
     ++stats_.drawCalls;
 }
 
@@ -788,6 +1074,14 @@ void RenderSystem::blit(RenderImage& src, RenderImage& dst, Material* material) 
     }
     fullscreen(prog);
     glEnable(GL_DEPTH_TEST);
+}
+
+void releaseInstanced(InstancedMesh& m) {
+    // Only a drawn copy has GL objects, and then the context is still there.
+    if (m.vbo) glDeleteBuffers(1, &m.vbo);
+    if (m.vao) glDeleteVertexArrays(1, &m.vao);
+    m.vbo = m.vao = 0;
+    m.uploadedCount = 0;
 }
 
 void blit(RenderImage& src, RenderImage& dst, Material* material) {

@@ -70,6 +70,7 @@ private:
     void init();
     void validateBatches();
     void collectLights(Vec3 eye);
+    void frameEnvironment();
     void renderShadows(const Camera& cam);
     void renderCamera(Camera& cam);
     void renderProbe(ReflectionProbe& p);
@@ -77,6 +78,7 @@ private:
     void drawScene(const Pass& pass, bool collected = false);
     void collect(const Pass& pass);
     void drawMesh(const Pass& pass, const Draw& d);
+    void drawInstanced(const Draw& d);
     void fullscreen(std::uint32_t program);
     std::uint32_t effectProgram(Material& m);
     void bindMaterialUniforms(std::uint32_t program, const Material& m);

@@ -4,6 +4,7 @@
 #include "runtime/core/engine.h"
 #include "runtime/render/gl_math.h"
 #include "runtime/render/mesh_data.h"
+#include "runtime/render/prop_scatter.h"
 #include "runtime/render/registry.h"
 #include "runtime/render/shader_data.h"
 #include "runtime/render/texture_data.h"
@@ -249,6 +250,7 @@ void registerRenderTypes() {
     registerComponent<Light>("Light");
     registerComponent<ReflectionProbe>("ReflectionProbe");
     registerComponent<Environment>("Environment");
+    registerPropScatter();
     registry().addAssetType(typeid(Texture), Texture::kAssetType);
     registry().addAssetType(typeid(Material), Material::kAssetType);
     registry().addAssetType(typeid(Mesh), Mesh::kAssetType);

@@ -5,24 +5,50 @@ namespace rb::shaders {
 
 inline constexpr int kMaxLights = 8;
 
+// The lit surface shader is built in variants (litDefines): LIGHTS with the point and spot
+// loop, SHADOWS with the shadow map taps, TERRAIN blending ground layers by slope and
+// height, INSTANCED taking each copy's model matrix from a per-instance attribute. A draw
+// no light reaches, or one outside the shadow map, takes a variant without that work.
+enum LitVariant : int { kLitLights = 1, kLitShadows = 2, kLitTerrain = 4, kLitInstanced = 8, kLitVariants = 16 };
+inline bool litVariantValid(int v) { return !((v & kLitTerrain) && (v & kLitInstanced)); }
+
 inline constexpr const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
+#if INSTANCED
+layout(location = 3) in vec4 aInst0;
+layout(location = 4) in vec4 aInst1;
+layout(location = 5) in vec4 aInst2;
+layout(location = 6) in vec4 aInst3;
+#else
 uniform mat4 uModel;
-uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
+#endif
+uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
+#if SHADOWS
 out vec4 vShadow;
+#endif
 void main() {
-    vec4 w = uModel * vec4(aPos, 1.0);
+#if INSTANCED
+    // Instances are rotated and uniformly scaled: the model's own 3x3 turns the normals.
+    mat4 model = mat4(aInst0, aInst1, aInst2, aInst3);
+    vec3 nrm = mat3(model) * aNormal;
+#else
+    mat4 model = uModel;
+    vec3 nrm = uNormalMat * aNormal;
+#endif
+    vec4 w = model * vec4(aPos, 1.0);
     vWorld = w.xyz;
-    vNormal = uNormalMat * aNormal;
+    vNormal = nrm;
     vUv = aUv;
+#if SHADOWS
     vShadow = uLightViewProj * w;
+#endif
     gl_Position = uViewProj * w;
 }
 )";
@@ -31,7 +57,9 @@ inline constexpr const char* kLitFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
+#if SHADOWS
 in vec4 vShadow;
+#endif
 uniform vec4 uColor;
 uniform sampler2D uTex;
 uniform vec4 uTilingOffset;
@@ -40,7 +68,6 @@ uniform vec3 uAmbEquator;
 uniform vec3 uAmbGround;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
-uniform int uShadowOn;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowTexel;
 uniform int uLightCount;
@@ -55,10 +82,14 @@ uniform samplerCube uProbe;
 uniform float uReflectivity;
 uniform float uGloss;
 uniform int uUnlit;
+uniform float uExposure;
+uniform sampler2D uDetail;
+uniform sampler2D uTrack;
+uniform vec4 uTrackRect;
 out vec4 fragColor;
 
+#if SHADOWS
 float shadowFactor(vec3 n) {
-    if (uShadowOn == 0) return 1.0;
     vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
     if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
     float bias = max(0.0025 * (1.0 - dot(n, -uSunDir)), 0.0008);
@@ -68,25 +99,71 @@ float shadowFactor(vec3 n) {
             s += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * uShadowTexel * 0.75, p.z - bias));
     return s * 0.25;
 }
+#endif
+
+// A shoulder that rolls the brightest channel off toward 1 while keeping the hue, so a
+// surface next to a lamp stays its colour instead of clipping to white.
+vec3 toneMap(vec3 c) {
+    float m = max(c.r, max(c.g, c.b));
+    const float knee = 0.7;
+    if (m <= knee) return c;
+    float t = (m - knee) / (1.0 - knee);
+    return c * ((knee + (1.0 - knee) * t / (1.0 + t)) / m);
+}
+
+#if TERRAIN
+// Grass, dirt, rock and mud by slope and height, each with its own grey detail channel
+// (R grass, G dirt, B rock, A mud); a coarse second lookup breaks up the tiling. The
+// material's texture is the dirt layer, so a level's choice of ground still shows.
+vec3 terrainColor(vec3 n, vec3 dirt) {
+    vec4 fine = texture(uDetail, vWorld.xz * 0.23);
+    vec4 coarse = texture(uDetail, vWorld.xz * 0.021 + vec2(0.37, 0.71));
+    float slope = 1.0 - n.y;
+    float wRock = smoothstep(0.16, 0.30, slope + (coarse.b - 0.5) * 0.12);
+    float wMud = (1.0 - wRock) * smoothstep(-0.2, -0.55, vWorld.y + (coarse.a - 0.5) * 0.5);
+    float track = texture(uTrack, (vWorld.xz - uTrackRect.xy) * uTrackRect.zw).r;
+    float wGrass = (1.0 - wRock - wMud) * smoothstep(0.50, 0.62, coarse.r + vWorld.y * 0.04 + slope * 0.6) * (1.0 - track);
+    float wDirt = max(1.0 - wRock - wMud - wGrass, 0.0);
+    vec3 grass = vec3(0.27, 0.34, 0.17) * (0.7 + 0.6 * fine.r);
+    vec3 rock = vec3(0.48, 0.46, 0.43) * (0.55 + 0.9 * fine.b);
+    vec3 mud = vec3(0.26, 0.19, 0.12) * (0.7 + 0.6 * fine.a);
+    // The driven track is packed a shade darker than the open dirt.
+    vec3 dirtCol = dirt * (0.75 + 0.5 * fine.g) * (1.0 - 0.18 * track);
+    return grass * wGrass + dirtCol * wDirt + rock * wRock + mud * wMud;
+}
+#endif
 
 void main() {
     vec4 base = uColor * texture(uTex, vUv * uTilingOffset.xy + uTilingOffset.zw);
     if (uUnlit == 1) { fragColor = base; return; }
     vec3 n = normalize(vNormal);
+#if TERRAIN
+    base.rgb = terrainColor(n, base.rgb);
+#endif
     vec3 amb = n.y > 0.0 ? mix(uAmbEquator, uAmbSky, n.y) : mix(uAmbEquator, uAmbGround, -n.y);
     vec3 v = normalize(uCamPos - vWorld);
     float sunDiff = max(dot(n, -uSunDir), 0.0);
+#if SHADOWS
     float sh = sunDiff > 0.0 ? shadowFactor(n) : 1.0;
+#else
+    float sh = 1.0;
+#endif
     vec3 h = normalize(-uSunDir + v);
     float specPow = mix(8.0, 128.0, uGloss);
-    vec3 light = amb + uSunColor * sunDiff * sh;
-    vec3 spec = uSunColor * pow(max(dot(n, h), 0.0), specPow) * uGloss * sh * step(0.0, sunDiff);
+    // The dim light (ambient, the moon) is lifted on a dark scene; the lamps are not.
+    vec3 light = (amb + uSunColor * sunDiff * sh) * uExposure;
+    vec3 spec = uSunColor * pow(max(dot(n, h), 0.0), specPow) * uGloss * sh * step(0.0, sunDiff) * uExposure;
+#if LIGHTS
     for (int i = 0; i < 8; ++i) {
         if (i >= uLightCount) break;
         vec3 d = uLightPos[i].xyz - vWorld;
-        float dist = length(d);
+        float r = uLightPos[i].w;
+        float dd = dot(d, d);
+        if (dd >= r * r) continue;
+        float dist = sqrt(dd);
         vec3 l = d / max(dist, 0.0001);
-        float att = clamp(1.0 - dist / uLightPos[i].w, 0.0, 1.0);
+        // Smooth to zero at the range, and no brighter than the light's own colour near it.
+        float att = 1.0 - dist / r;
         att *= att;
         if (uLightColor[i].w > 1.5) {
             float c = dot(-l, uLightDir[i].xyz);
@@ -94,11 +171,13 @@ void main() {
         }
         light += uLightColor[i].rgb * max(dot(n, l), 0.0) * att;
     }
+#endif
     vec3 col = base.rgb * light + spec;
     if (uReflectivity > 0.0) {
-        vec3 r = reflect(-v, n);
-        col = mix(col, texture(uProbe, r).rgb, uReflectivity);
+        vec3 rv = reflect(-v, n);
+        col = mix(col, texture(uProbe, rv).rgb, uReflectivity);
     }
+    col = toneMap(col);
     if (uFogOn == 1) {
         float f = clamp((length(uCamPos - vWorld) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
         col = mix(col, uFogColor, f);
@@ -107,11 +186,34 @@ void main() {
 }
 )";
 
+// Defines for one lit variant, placed before kLitVertex and kLitFragment.
+inline const char* litDefines(int v) {
+    static const char* const table[kLitVariants] = {
+#define RB_LIT(l, s, t, i) "#define LIGHTS " #l "\n#define SHADOWS " #s "\n#define TERRAIN " #t "\n#define INSTANCED " #i "\n"
+        RB_LIT(0, 0, 0, 0), RB_LIT(1, 0, 0, 0), RB_LIT(0, 1, 0, 0), RB_LIT(1, 1, 0, 0),
+        RB_LIT(0, 0, 1, 0), RB_LIT(1, 0, 1, 0), RB_LIT(0, 1, 1, 0), RB_LIT(1, 1, 1, 0),
+        RB_LIT(0, 0, 0, 1), RB_LIT(1, 0, 0, 1), RB_LIT(0, 1, 0, 1), RB_LIT(1, 1, 0, 1),
+        RB_LIT(0, 0, 1, 1), RB_LIT(1, 0, 1, 1), RB_LIT(0, 1, 1, 1), RB_LIT(1, 1, 1, 1),
+#undef RB_LIT
+    };
+    return table[v & (kLitVariants - 1)];
+}
+
 inline constexpr const char* kDepthVertex = R"(
 layout(location = 0) in vec3 aPos;
 uniform mat4 uModel;
 uniform mat4 uLightViewProj;
 void main() { gl_Position = uLightViewProj * uModel * vec4(aPos, 1.0); }
+)";
+
+inline constexpr const char* kDepthInstancedVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 3) in vec4 aInst0;
+layout(location = 4) in vec4 aInst1;
+layout(location = 5) in vec4 aInst2;
+layout(location = 6) in vec4 aInst3;
+uniform mat4 uLightViewProj;
+void main() { gl_Position = uLightViewProj * mat4(aInst0, aInst1, aInst2, aInst3) * vec4(aPos, 1.0); }
 )";
 
 inline constexpr const char* kDepthFragment = R"(
@@ -131,6 +233,9 @@ void main() {
 }
 )";
 
+// Gradient sky with a sun disc and its glow, and a layer of drifting clouds (value noise
+// on a plane above the camera). Near the horizon it fades into the fog colour the lit
+// surfaces fog to, so the far ground meets the sky without a seam.
 inline constexpr const char* kSkyFragment = R"(
 in vec2 vUv;
 in vec2 vNdc;
@@ -141,15 +246,51 @@ uniform vec4 _HorizonColor;
 uniform vec4 _GroundColor;
 uniform float _Exposure;
 uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform float uExposure;
+uniform int uFogOn;
+uniform vec3 uFogColor;
+uniform vec3 uHorizon;
+uniform float uTime;
 out vec4 fragColor;
+float hash2(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float vnoise(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    float a = hash2(i), b = hash2(i + vec2(1.0, 0.0)), c = hash2(i + vec2(0.0, 1.0)), d = hash2(i + vec2(1.0, 1.0));
+    return mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
+}
+vec3 toneMap(vec3 c) {
+    c *= uExposure;
+    float m = max(c.r, max(c.g, c.b));
+    const float knee = 0.7;
+    if (m <= knee) return c;
+    float t = (m - knee) / (1.0 - knee);
+    return c * ((knee + (1.0 - knee) * t / (1.0 + t)) / m);
+}
 void main() {
     vec4 p = uInvViewProj * vec4(vNdc, 1.0, 1.0);
     vec3 dir = normalize(p.xyz / p.w - uCamPos);
+    vec3 horizon = uHorizon;
     vec3 col;
-    if (dir.y >= 0.0) col = mix(_HorizonColor.rgb, uColor.rgb, pow(dir.y, 0.6));
-    else col = mix(_HorizonColor.rgb, _GroundColor.rgb, pow(-dir.y, 0.4));
-    float sun = pow(max(dot(dir, -uSunDir), 0.0), 600.0);
-    fragColor = vec4((col + vec3(sun)) * _Exposure, 1.0);
+    if (dir.y >= 0.0) col = mix(horizon, uColor.rgb * _Exposure, pow(dir.y, 0.6));
+    else col = mix(horizon, _GroundColor.rgb * _Exposure, pow(-dir.y, 0.4));
+    vec3 toSun = -uSunDir;
+    float sd = max(dot(dir, toSun), 0.0);
+    vec3 sunTint = uSunColor / max(max(uSunColor.r, max(uSunColor.g, uSunColor.b)), 0.001);
+    if (dir.y > 0.0) {
+        // Clouds: two octaves on the plane y = 1 above the eye, thinning toward the horizon.
+        vec2 q = dir.xz / (dir.y + 0.08) * 0.9 + vec2(uTime * 0.006, uTime * 0.002);
+        float n = vnoise(q) * 0.65 + vnoise(q * 2.7 + 3.1) * 0.35;
+        float cover = smoothstep(0.52, 0.78, n) * smoothstep(0.0, 0.25, dir.y);
+        vec3 cloud = mix(horizon, vec3(1.0), 0.55) * _Exposure + sunTint * pow(sd, 8.0) * 0.25 * _Exposure;
+        col = mix(col, cloud, cover * 0.85);
+        col += sunTint * (pow(sd, 900.0) * 6.0 + pow(sd, 24.0) * 0.25) * _Exposure * (1.0 - cover);
+    }
+    col = toneMap(col);
+    // The band at the horizon is the fog itself.
+    if (uFogOn == 1) col = mix(uFogColor, col, smoothstep(0.0, 0.12, abs(dir.y)));
+    fragColor = vec4(col, 1.0);
 }
 )";
 

@@ -354,7 +354,7 @@ def game_manager(levels, vehicles):
         "_floor_material": "materials/levels/ground.json",
         # Ambient sky, equator, ground; the sun.
         "dayColors": [[0.55, 0.65, 0.8, 1], [0.42, 0.42, 0.4, 1], [0.2, 0.18, 0.15, 1], [1, 0.95, 0.85, 1]],
-        "nightColors": [[0.05, 0.06, 0.12, 1], [0.04, 0.04, 0.07, 1], [0.02, 0.02, 0.03, 1], [0.18, 0.22, 0.4, 1]],
+        "nightColors": [[0.05, 0.06, 0.12, 1], [0.04, 0.04, 0.07, 1], [0.02, 0.02, 0.03, 1], [0.3, 0.34, 0.52, 1]],
         "directional_light": "/Sun:Light",
         "missionCompleteHeaderText": COMPLETE + "missionCompleteHeaderText:Text",
         "LevelCompleteCoinText": COMPLETE + "LevelRow/LevelCompleteCoinText:Text",

@@ -444,7 +444,12 @@ bool buildLevel(Level& lv, Assets& a, json& out, std::vector<Failure>& errors) {
                                           {"rows", lv.terrain.res},
                                           {"size", v3(lv.terrain.sx, lv.terrain.sy, lv.terrain.sz)},
                                           {"surface", "dirt"},
-                                          {"heights", heights}}});
+                                          {"heights", heights}},
+                                         // Rocks, bushes and trees for the look only: no colliders.
+                                         {{"type", "PropScatter"},
+                                          {"route", "/Route"},
+                                          {"clearOf", json::array({"/Start", "/Course", "/Bay", "/Lamps"})},
+                                          {"seed", lv.number}}});
     children.push_back(terrain);
 
     // Fence on the rim and the playable area the gameplay scene holds the vehicle to.

@@ -29,16 +29,21 @@ TEST(ShaderEs, EveryProgramCompilesAsGlslEs300) {
         std::string name, vertex, fragment;
     };
     std::vector<Program> programs = {
-        {"lit", sh::kLitVertex, sh::kLitFragment},       {"depth", sh::kDepthVertex, sh::kDepthFragment},
+        {"depth", sh::kDepthVertex, sh::kDepthFragment},  {"depth_instanced", sh::kDepthInstancedVertex, sh::kDepthFragment},
         {"sky", sh::kFullscreenVertex, sh::kSkyFragment}, {"copy", sh::kFullscreenVertex, sh::kCopyFragment},
         {"ui", sh::kUiVertex, sh::kUiFragment},
     };
+    // Every variant of the lit shader the renderer builds.
+    for (int v = 0; v < sh::kLitVariants; ++v)
+        if (sh::litVariantValid(v))
+            programs.push_back({"lit" + std::to_string(v), std::string(sh::litDefines(v)) + sh::kLitVertex,
+                                std::string(sh::litDefines(v)) + sh::kLitFragment});
     // Post effects from the content: the prelude plus the effect's own fragment source.
     for (auto& e : fs::directory_iterator(fs::path(RB_CONTENT_DIR) / "shaders"))
         if (e.path().extension() == ".frag")
             programs.push_back({e.path().stem().string(), sh::kFullscreenVertex,
                                 std::string(sh::kEffectPrelude) + slurpFile(e.path())});
-    ASSERT_GT(programs.size(), 5u) << "the content's effects were found";
+    ASSERT_GT(programs.size(), 17u) << "the content's effects were found";
 
     rbtest::TempDir dir;
     const std::string header = rb::gl::versionHeader(true);
