@@ -122,10 +122,17 @@ def speedometer():
     ])
 
 
+# Each plate's button and the game keys it answers to (the plate names the physical key
+# the player's remap puts on them).
+KEY_PLATES = [("Accelerator", "w up"), ("BrakePedal", "space"), ("ButtonsControl/Left", "a left"),
+              ("ButtonsControl/Right", "d right"), ("GearButton", "g"), ("ResetButton", "r"), ("CameraButton", "c"),
+              ("PauseButton", "escape")]
+
+
 def drive_hud():
-    hints = [HUD + p + "/KeyHint" for p in ("Accelerator", "BrakePedal", "ButtonsControl/Left", "ButtonsControl/Right",
-                                               "GearButton", "ResetButton", "CameraButton", "PauseButton")]
-    return {"type": "DriveHud", "speed": HUD + "Speedometer/Value:Text", "keyHints": hints}
+    return {"type": "DriveHud", "speed": HUD + "Speedometer/Value:Text",
+            "keyHints": [HUD + p + "/KeyHint" for p, _ in KEY_PLATES], "hintKeys": [k for _, k in KEY_PLATES]}
+
 
 def hud():
     steering_wheel = node("Wheel", [rect((280, 260), (380, 380), BOTTOM_LEFT), image([0.15, 0.15, 0.17, 0.9]),
