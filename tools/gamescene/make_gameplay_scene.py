@@ -267,7 +267,8 @@ def complete_panel():
     def row(name, label, y, counter):
         # Label on the left, the amount right-aligned against the coin at the row's end.
         return node(name, [rect((-100, y), (660, 80)), image(ROW)], [
-            node("Label", [rect((200, 0), (380, 80), LEFT), text(label, BODY, align="middleLeft")]),
+            # Wide enough for "CONDITION BONUS" on one line; the amount is right-aligned.
+            node("Label", [rect((230, 0), (440, 80), LEFT), text(label, BODY, align="middleLeft")]),
             node(counter, [rect((-182, 0), (240, 80), RIGHT), text("0", HEADING, ACCENT, "middleRight", bold=True)]),
             coin_icon("Coin", (-30, 0), 44, RIGHT),
         ])
@@ -292,7 +293,8 @@ def fail_panel():
         caption("Title", "MISSION FAILED", (0, -180), (1200, 140), TITLE, WARN, TOP),
         button("Retry", "RETRY", (-460, -100), (210, 110), BLUE, on_click=command("retry")),
         button("Home", "HOME", (-230, -100), (210, 110), BAD, on_click=command("home")),
-        button("Skip", "SKIP LEVEL", (0, -100), (210, 110), ACCENT, on_click=command("skip")),
+        # Wider than its neighbours: "SKIP LEVEL" holds one line at body size.
+        button("Skip", "SKIP LEVEL", (40, -100), (290, 110), ACCENT, on_click=command("skip")),
     ])
 
 
