@@ -243,6 +243,8 @@ def pause_panel():
     # The pause and result panels show banners at the top-left, the bottom-left and a
     # medium rectangle at the bottom-right: controls keep to the middle and the left,
     # and nothing reaches the lower right, which the rectangle covers at 16:9 and 4:3.
+    # Rows low enough to meet it end 230 right of the centre (the rectangle's edge at
+    # 4:3) and start 530 left of it (inside a portrait window's 1080 units).
     return panel("level_pause", SCRIM, [
         caption("Title", "PAUSED", (0, -190), (700, 120), TITLE, ACCENT, TOP),
         node("FpsToggle", [rect((0, 210), (420, 80)), image(CONTROL),
@@ -257,9 +259,9 @@ def pause_panel():
         scheme("ButtonsScheme", "BUTTONS", -230, 0, "buttonOptions"),
         scheme("SteeringScheme", "WHEEL", 0, 1, "steeringOptions"),
         scheme("TiltScheme", "TILT", 230, 2, "tiltOptions"),
-        button("Resume", "RESUME", (-460, -210), (210, 110), GOOD, on_click=command("Resume")),
-        button("Retry", "RETRY", (-230, -210), (210, 110), BLUE, on_click=command("retry")),
-        button("Home", "HOME", (0, -210), (210, 110), BAD, on_click=command("home")),
+        button("Resume", "RESUME", (-425, -210), (210, 110), GOOD, on_click=command("Resume")),
+        button("Retry", "RETRY", (-195, -210), (210, 110), BLUE, on_click=command("retry")),
+        button("Home", "HOME", (35, -210), (210, 110), BAD, on_click=command("home")),
     ])
 
 
@@ -280,9 +282,9 @@ def complete_panel():
         row("DamageRow", "CONDITION BONUS", 60, "DamageCoinText"),
         row("TotalRow", "RUN TOTAL", -30, "TotalCurrentCoins"),
         row("BalanceRow", "BALANCE", -120, "TotalMainCoinText"),
-        button("Next", "NEXT", (-20, -250), (210, 110), GOOD, on_click=command("next")),
-        button("Home", "HOME", (-480, -250), (210, 110), BAD, on_click=command("home")),
-        button("Retry", "RETRY", (-250, -250), (210, 110), BLUE, on_click=command("retry")),
+        button("Next", "NEXT", (35, -250), (210, 110), GOOD, on_click=command("next")),
+        button("Home", "HOME", (-425, -250), (210, 110), BAD, on_click=command("home")),
+        button("Retry", "RETRY", (-195, -250), (210, 110), BLUE, on_click=command("retry")),
         # The double-reward video; the ad manager pays Reward2 since the run is complete.
         button("adButton", "x2 VIDEO", (-240, -380), (420, 110), ACCENT, on_click=command("skip")),
     ], extra=[{"type": "PanelPop", "enabled": False}])
@@ -291,10 +293,10 @@ def complete_panel():
 def fail_panel():
     return panel("level_fail", SCRIM, [
         caption("Title", "MISSION FAILED", (0, -180), (1200, 140), TITLE, WARN, TOP),
-        button("Retry", "RETRY", (-460, -100), (210, 110), BLUE, on_click=command("retry")),
-        button("Home", "HOME", (-230, -100), (210, 110), BAD, on_click=command("home")),
+        button("Retry", "RETRY", (-425, -100), (210, 110), BLUE, on_click=command("retry")),
+        button("Home", "HOME", (-195, -100), (210, 110), BAD, on_click=command("home")),
         # Wider than its neighbours: "SKIP LEVEL" holds one line at body size.
-        button("Skip", "SKIP LEVEL", (40, -100), (290, 110), ACCENT, on_click=command("skip")),
+        button("Skip", "SKIP LEVEL", (75, -100), (290, 110), ACCENT, on_click=command("skip")),
     ])
 
 

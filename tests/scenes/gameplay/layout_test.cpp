@@ -1,6 +1,6 @@
-// Every panel laid out at three window shapes with the banners its screen requests: no
-// control may sit under a banner, and no two controls (other than one inside the other)
-// may overlap.
+// Every panel laid out at three window shapes with the banners its screen requests: every
+// control lies inside the window, none sits under a banner, and no two controls (other
+// than one inside the other) overlap.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -99,7 +99,12 @@ void expectClearLayout(rbtest::Harness& h, const std::string& screen, std::size_
     const std::vector<Placed> controls = shownControls(h);
     EXPECT_GE(controls.size(), minControls) << screen << ": the panel's controls are not shown";
     EXPECT_FALSE(banners.empty()) << screen << ": no banner requested";
+    const rb::Vec2 window = rb::screenSize();
     for (const Placed& c : controls) {
+        // On the screen whole: a control cut by the window's edge is half a control.
+        EXPECT_TRUE(c.px.x >= -0.5f && c.px.y >= -0.5f && c.px.x + c.px.w <= window.x + 0.5f &&
+                    c.px.y + c.px.h <= window.y + 0.5f)
+            << screen << ": " << c.path << " beyond the window at " << c.px.x << "," << c.px.y << " " << c.px.w << "x" << c.px.h;
         for (const rb::Rect& b : banners)
             EXPECT_FALSE(overlap(c.px, b)) << screen << ": " << c.path << " under the banner at " << b.x << "," << b.y << " "
                                            << b.w << "x" << b.h;
