@@ -285,6 +285,21 @@ void UiSystem::drawElements() {
     drawCalls_ = batch->drawCalls();
 }
 
+UiSystem::TextFit UiSystem::measureText(const Node& n) const {
+    const Element* e = elementOf(n);
+    const Text* tx = n.get<Text>();
+    if (!e || !tx || !tx->enabled() || tx->text.empty() || !FontCache::get().ready()) return {};
+    const float k = e->canvas->scaleFactor();
+    const int size = std::max(1, int(std::lround(tx->fontSize * k)));
+    TextLayout l;
+    buildLayout(l, *tx, size, {e->laid.x * k, e->laid.y * k, e->laid.w * k, e->laid.h * k});
+    TextFit f;
+    f.lines = int(l.lines.size());
+    f.height = FontCache::get().metrics(tx->bold, size).lineHeight * float(f.lines) / k;
+    for (const auto& line : l.lines) f.width = std::max(f.width, line.width / k);
+    return f;
+}
+
 void UiSystem::drawSelectionFrame() {
     if (!selectionShown()) return;
     const Element* e = elementOf(*selected_);

@@ -69,6 +69,14 @@ public:
         Scaling scaling;    // laid -> drawn
     };
     const std::vector<Element>& elements() const { return elements_; }
+    // How the node's label lays out in its last laid-out rectangle at the canvas's scale:
+    // its lines, and their height and widest width in canvas units (lines 0: no shown
+    // label, or no font). For checks of the screens; it allocates.
+    struct TextFit {
+        int lines = 0;
+        float height = 0, width = 0;
+    };
+    TextFit measureText(const Node& n) const;
     double lastCpuMs() const { return cpuMs_; }
     int lastDrawCalls() const { return drawCalls_; }
 

@@ -94,7 +94,32 @@ std::vector<Placed> shownControls(rbtest::Harness& h) {
     return out;
 }
 
+bool labelsAControl(const rb::Node& n) {
+    return isControl(n) || (n.parent() && isControl(*n.parent()));
+}
+
+// Every shown label reads whole: a control's label on one line, and any label that wraps
+// with room in its rectangle for all its lines (a wrap in a short rectangle spills over
+// its neighbours or breaks a word in two).
+void expectLabelsFit(rbtest::Harness& h, const std::string& screen) {
+    rb::UiSystem& ui = h.runtime().uiSystem();
+    ui.layoutNow();
+    int measured = 0;
+    for (const auto& e : ui.elements()) {
+        if (!e.node || !e.canvas || !e.node->get<rb::Text>() || !e.node->activeInHierarchy()) continue;
+        if (e.canvas->node().path().rfind("/AdsOverlay", 0) == 0) continue;
+        const rb::UiSystem::TextFit f = ui.measureText(*e.node);
+        if (f.lines == 0) continue;
+        ++measured;
+        const std::string what = screen + ": " + e.node->path() + " '" + e.node->get<rb::Text>()->text + "'";
+        if (labelsAControl(*e.node)) EXPECT_EQ(f.lines, 1) << what << " wraps on its control";
+        if (f.lines > 1) EXPECT_LE(f.height, e.laid.h + 0.5f) << what << ": " << f.lines << " lines in " << e.laid.h;
+    }
+    EXPECT_GT(measured, 0) << screen << ": no label measured (no font?)";
+}
+
 void expectClearLayout(rbtest::Harness& h, const std::string& screen, std::size_t minControls) {
+    expectLabelsFit(h, screen);
     const std::vector<rb::Rect> banners = requestedBanners();
     const std::vector<Placed> controls = shownControls(h);
     EXPECT_GE(controls.size(), minControls) << screen << ": the panel's controls are not shown";
