@@ -166,7 +166,10 @@ TEST_F(Hud, TheWinPanelPopsAsItsTotalLands) {
     rb::Node& next = *h->node("/Canvas/level_complete/Next");
     rb::UiSystem& ui = h->runtime().uiSystem();
     ASSERT_TRUE(h->until([&] { return pop->enabled(); }, 15)) << "the pop never starts";
-    std::vector<float> widths;
+    const float k = panel->parent()->get<rb::Canvas>()->scaleFactor();
+    // Small from the frame it starts: never drawn at rest first and then shrunk.
+    std::vector<float> widths{ui.screenRect(next).w};
+    EXPECT_LT(widths[0], 210 * k * 0.95f);
     int frames = 0;
     bool hitAsDrawn = true;
     while (pop->enabled() && frames < 600) {
@@ -185,10 +188,17 @@ TEST_F(Hud, TheWinPanelPopsAsItsTotalLands) {
     // At rest the panel has its own scale again, and the button its laid-out size.
     EXPECT_EQ(panel->localScale(), (rb::Vec3{1, 1, 1}));
     const float rest = ui.screenRect(next).w;
-    EXPECT_NEAR(rest, 210 * panel->parent()->get<rb::Canvas>()->scaleFactor(), 0.01);
+    EXPECT_NEAR(rest, 210 * k, 0.01);
     EXPECT_LT(*std::min_element(widths.begin(), widths.end()), rest * 0.95f);
     EXPECT_GT(*std::max_element(widths.begin(), widths.end()), rest * 1.04f);
     EXPECT_TRUE(hitAsDrawn);
+
+    // A panel closed part-way through its pop keeps its own size for the next showing.
+    pop->setEnabled(true);
+    h->frame();
+    EXPECT_NE(panel->localScale(), (rb::Vec3{1, 1, 1}));
+    panel->setActive(false);
+    EXPECT_EQ(panel->localScale(), (rb::Vec3{1, 1, 1}));
 }
 
 }  // namespace
