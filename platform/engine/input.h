@@ -46,6 +46,10 @@ public:
     // True when the last driving input came from a game pad (its sticks, triggers or
     // buttons); a key or a touch after it makes this false.
     virtual bool lastInputWasPad() const = 0;
+    // The physical key (named by its place on a US keyboard) that acts as the game key
+    // `game` under the player's remap: a key remapped onto it if any (the first in key
+    // order), else the key itself unless it was remapped away; Unknown when none does.
+    virtual Key physicalKey(Key game) const = 0;
 };
 Input& input();
 

@@ -7,6 +7,7 @@
 
 #include "platform/engine/input.h"
 #include "runtime/core/engine.h"
+#include "runtime/input/key_map.h"
 
 namespace rb {
 
@@ -49,6 +50,11 @@ public:
     Vec3 acceleration() const override { return hidden_ ? kLevel : accel_; }
     bool lastInputWasTouch() const override { return lastTouch_; }
     bool lastInputWasPad() const override { return lastPad_; }
+    Key physicalKey(Key game) const override { return keys_.physicalFor(game); }
+
+    // The player's remap: the window's key reader applies it to each physical key.
+    void setKeyMap(const KeyMap& m) { keys_ = m; }
+    const KeyMap& keyMap() const { return keys_; }
 
     void readInput() override;
     void focusChanged(bool focused) override;
@@ -73,6 +79,7 @@ private:
     bool lastTouch_ = false;
     bool lastPad_ = false;
     bool hidden_ = false;
+    KeyMap keys_;
 };
 
 }  // namespace rb

@@ -14,6 +14,14 @@ KeyMap::KeyMap() {
     for (std::size_t i = 0; i < map_.size(); ++i) map_[i] = static_cast<Key>(i);
 }
 
+Key KeyMap::physicalFor(Key game) const {
+    const std::size_t g = static_cast<std::size_t>(game);
+    if (g == 0 || g >= map_.size()) return Key::Unknown;
+    for (std::size_t i = 1; i < map_.size(); ++i)
+        if (i != g && map_[i] == game) return static_cast<Key>(i);
+    return map_[g] == game ? game : Key::Unknown;
+}
+
 void KeyMap::parse(const std::string& text, const std::string& file, std::vector<LoadError>& errors) {
     nlohmann::json root;
     if (!parseJsonObject(text, file, root, errors)) return;

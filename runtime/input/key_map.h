@@ -21,6 +21,9 @@ public:
     KeyMap();
     Key operator()(Key physical) const { return map_[static_cast<std::size_t>(physical)]; }
     void set(Key physical, Key game) { map_[static_cast<std::size_t>(physical)] = game; }
+    // The physical key acting as `game`: one remapped onto it (the first in key order),
+    // else `game` itself while it keeps its own meaning; Unknown when no key does.
+    Key physicalFor(Key game) const;
 
     // Parses text as the file `file`; problems are appended, good entries applied.
     void parse(const std::string& text, const std::string& file, std::vector<LoadError>& errors);

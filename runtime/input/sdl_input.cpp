@@ -186,7 +186,7 @@ WindowEvents SdlInput::poll(int winW, int winH, int drawW, int drawH) {
                 if (ev.key.repeat) break;
                 bool down = ev.type == SDL_KEYDOWN;
                 if (down && ev.key.keysym.scancode == SDL_SCANCODE_F11) out.toggleFullscreen = true;
-                in_.setKey(keys_(keyOf(ev.key.keysym.scancode)), down);
+                in_.setKey(in_.keyMap()(keyOf(ev.key.keysym.scancode)), down);
                 break;
             }
             case SDL_MOUSEBUTTONDOWN:

@@ -31,7 +31,8 @@ public:
     WindowEvents poll(int windowW, int windowH, int drawableW, int drawableH);
     bool hasAccelerometer() const;
     // Physical keys to game keys (the player's remap file).
-    void setKeyMap(const KeyMap& m) { keys_ = m; }
+    // Kept by the input state, which also answers which key drives a game key.
+    void setKeyMap(const KeyMap& m) { in_.setKeyMap(m); }
     // Adds pad mappings in SDL's controller-database text form (one pad a line) to the
     // ones SDL knows; a missing file is fine. False with the reason when it cannot be read.
     bool loadPadMappings(const std::string& path, std::string& error);
@@ -58,7 +59,6 @@ private:
     void openController(int joystickIndex);
 
     InputState& in_;
-    KeyMap keys_;
     std::vector<Touch> touches_;
     std::vector<int> pendingEnds_;
     Finger fingers_[10];

@@ -313,17 +313,41 @@ void UiSystem::drawElements() {
             }
         }
         if (tx && tx->enabled() && fontsOk && !tx->text.empty()) {
+            // Laid out at full size; a scale (a pop, a press) moves and sizes the glyphs as
+            // drawn, so an animated scale neither rasterises new sizes nor lays out again.
             int size = std::max(1, int(std::lround(tx->fontSize * k)));
+            Rect laid{e.laid.x * k, e.laid.y * k, e.laid.w * k, e.laid.h * k};
             if (!tx->layout_) tx->layout_ = std::make_unique<TextLayout>();
-            if (!layoutCurrent(*tx->layout_, *tx, size, px)) buildLayout(*tx->layout_, *tx, size, px);
+            if (!layoutCurrent(*tx->layout_, *tx, size, laid)) buildLayout(*tx->layout_, *tx, size, laid);
             syncAtlas();
             batch->setTexture(FontCache::get().glTexture, true);
-            for (const auto& q : tx->layout_->quads) batch->quad(q.x0, q.y0, q.x1, q.y1, q.u0, q.v0, q.u1, q.v1, q.color);
+            const Vec2 s = e.scaling.scale, o{e.scaling.offset.x * k, e.scaling.offset.y * k};
+            if (e.scaling.identity()) {
+                for (const auto& q : tx->layout_->quads) batch->quad(q.x0, q.y0, q.x1, q.y1, q.u0, q.v0, q.u1, q.v1, q.color);
+            } else {
+                for (const auto& q : tx->layout_->quads)
+                    batch->quad(o.x + q.x0 * s.x, o.y + q.y0 * s.y, o.x + q.x1 * s.x, o.y + q.y1 * s.y, q.u0, q.v0, q.u1, q.v1, q.color);
+            }
         }
     }
     drawSelectionFrame();
     batch->end();
     drawCalls_ = batch->drawCalls();
+}
+
+UiSystem::TextFit UiSystem::measureText(const Node& n) const {
+    const Element* e = elementOf(n);
+    const Text* tx = n.get<Text>();
+    if (!e || !tx || !tx->enabled() || tx->text.empty() || !FontCache::get().ready()) return {};
+    const float k = e->canvas->scaleFactor();
+    const int size = std::max(1, int(std::lround(tx->fontSize * k)));
+    TextLayout l;
+    buildLayout(l, *tx, size, {e->laid.x * k, e->laid.y * k, e->laid.w * k, e->laid.h * k});
+    TextFit f;
+    f.lines = int(l.lines.size());
+    f.height = FontCache::get().metrics(tx->bold, size).lineHeight * float(f.lines) / k;
+    for (const auto& line : l.lines) f.width = std::max(f.width, line.width / k);
+    return f;
 }
 
 void UiSystem::drawSelectionFrame() {

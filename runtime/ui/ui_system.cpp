@@ -192,30 +192,52 @@ Rect RectTransform::layout(const Rect& p, Vec2 aMin, Vec2 aMax, Vec2 pivot, Vec2
     return {px - w * pivot.x, py - h * pivot.y, w, h};
 }
 
-void UiSystem::layoutNode(Node& n, const Canvas& c, const Rect& parent, bool clipped, const Rect& clip) {
+namespace {
+// A node's own scale in the plane of the canvas; a broken value draws at full size.
+Vec2 uiScaleOf(const Node& n) {
+    const Vec3 s = n.localScale();
+    auto ok = [](float v) { return std::isfinite(v) ? std::max(0.0f, v) : 1.0f; };
+    return {ok(s.x), ok(s.y)};
+}
+}  // namespace
+
+void UiSystem::layoutNode(Node& n, const Canvas& c, const Rect& parent, const Scaling& parentScaling, bool clipped,
+                          const Rect& clip) {
     if (!n.activeInHierarchy()) return;
     Rect r = parent;
     RectTransform* rt = n.get<RectTransform>();
-    if (rt && &n != &c.node()) r = RectTransform::layout(parent, rt->anchorMin, rt->anchorMax, rt->pivot, rt->position, rt->size);
+    const bool root = &n == &c.node();
+    if (rt && !root) r = RectTransform::layout(parent, rt->anchorMin, rt->anchorMax, rt->pivot, rt->position, rt->size);
     if (g_scroll.content == &n) {
         float overflow = std::max(0.0f, r.h - g_scroll.viewRect.h);
         r.y += (1 - g_scroll.view->verticalNormalizedPosition) * overflow;
     }
-    Rect hit = r;
-    // Pressed look of a held button or toggle: shrunk about the centre, children with it.
+    // The node's scale about its pivot, children with it; it is drawn and hit-tested so.
+    Scaling own = parentScaling;
+    if (!root) {
+        const Vec2 s = uiScaleOf(n);
+        if (s.x != 1 || s.y != 1) {
+            const Vec2 pv = rt ? rt->pivot : Vec2{0.5f, 0.5f};
+            own = own.about({r.x + r.w * pv.x, r.y + r.h * pv.y}, s);
+        }
+    }
+    const Rect hit = own.apply(r);
+    // Pressed look of a held button or toggle: smaller about the centre, children with
+    // it, while it still takes the release over its full size.
     float pressed = 1;
     if (auto* b = n.get<Button>(); b && b->held_ && b->interactable) pressed = b->pressedScale;
     else if (auto* t = n.get<Toggle>(); t && t->held_ && t->interactable) pressed = t->pressedScale;
     if (pressed < 1) {
         const float s = std::max(0.5f, pressed);
-        r = {r.x + r.w * (1 - s) * 0.5f, r.y + r.h * (1 - s) * 0.5f, r.w * s, r.h * s};
+        own = own.about(r.center(), {s, s});
     }
-    if (rt) rt->rect_ = r;
+    const Rect drawn = own.apply(r);
+    if (rt) rt->rect_ = drawn;
     bool hittable = false;
     if (auto* im = n.get<Image>(); im && im->enabled() && im->raycastTarget) hittable = true;
     if (auto* tx = n.get<Text>(); tx && tx->enabled() && tx->raycastTarget) hittable = true;
     if (!hittable && isControl(&n)) hittable = true;
-    elements_.push_back({&n, &c, r, clip, clipped, hittable, hit});
+    elements_.push_back({&n, &c, drawn, clip, clipped, hittable, hit, r, own});
 
     ScrollContext saved = g_scroll;
     bool childClipped = clipped;
@@ -225,14 +247,15 @@ void UiSystem::layoutNode(Node& n, const Canvas& c, const Rect& parent, bool cli
         if (sv->viewport && sv->viewport != &n && sv->viewport->parent() == &n)
             if (auto* vrt = sv->viewport->get<RectTransform>())
                 view = RectTransform::layout(r, vrt->anchorMin, vrt->anchorMax, vrt->pivot, vrt->position, vrt->size);
-        childClip = clipped ? intersect(clip, view) : view;
+        const Rect shownView = own.apply(view);
+        childClip = clipped ? intersect(clip, shownView) : shownView;
         childClipped = true;
         g_scroll = {sv->content, sv, view};
     }
     for (std::size_t i = 0; i < n.childCount(); ++i) {
         Node* ch = n.child(i);
         if (ch->get<Canvas>()) continue;  // a nested canvas lays itself out
-        layoutNode(*ch, c, r, childClipped, childClip);
+        layoutNode(*ch, c, r, own, childClipped, childClip);
     }
     g_scroll = saved;
 }
@@ -246,7 +269,7 @@ void UiSystem::layoutNow() {
             std::swap(sortedCanvases_[j], sortedCanvases_[j - 1]);
     for (Canvas* c : sortedCanvases_) {
         Vec2 s = c->size();
-        layoutNode(c->node(), *c, {0, 0, s.x, s.y}, false, {});
+        layoutNode(c->node(), *c, {0, 0, s.x, s.y}, Scaling{}, false, {});
     }
 }
 

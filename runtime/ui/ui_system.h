@@ -45,16 +45,38 @@ public:
 
     // Lays out every canvas now (done at the start of each frame and before drawing).
     void layoutNow();
+    // Node scale (and a held control's pressed look) as a map from laid-out canvas units
+    // to drawn ones: drawn = offset + laid * scale.
+    struct Scaling {
+        Vec2 scale{1, 1};
+        Vec2 offset{0, 0};
+        Rect apply(const Rect& r) const { return {offset.x + r.x * scale.x, offset.y + r.y * scale.y, r.w * scale.x, r.h * scale.y}; }
+        // This map after a scale by s about the point p (laid-out units).
+        Scaling about(Vec2 p, Vec2 s) const {
+            return {{scale.x * s.x, scale.y * s.y}, {offset.x + scale.x * p.x * (1 - s.x), offset.y + scale.y * p.y * (1 - s.y)}};
+        }
+        bool identity() const { return scale.x == 1 && scale.y == 1 && offset.x == 0 && offset.y == 0; }
+    };
     struct Element {
         Node* node;
         const class Canvas* canvas;
-        Rect rect;          // canvas units
+        Rect rect;          // canvas units, as drawn
         Rect clip;          // canvas units, when clipped
         bool clipped;
         bool hittable;
         Rect hit;           // canvas units: where it takes presses (a held button's full size)
+        Rect laid;          // canvas units, before any scale: text is laid out here
+        Scaling scaling;    // laid -> drawn
     };
     const std::vector<Element>& elements() const { return elements_; }
+    // How the node's label lays out in its last laid-out rectangle at the canvas's scale:
+    // its lines, and their height and widest width in canvas units (lines 0: no shown
+    // label, or no font). For checks of the screens; it allocates.
+    struct TextFit {
+        int lines = 0;
+        float height = 0, width = 0;
+    };
+    TextFit measureText(const Node& n) const;
     double lastCpuMs() const { return cpuMs_; }
     int lastDrawCalls() const { return drawCalls_; }
 
@@ -78,7 +100,7 @@ private:
     void pointerEnded(const Touch& t, bool canceled);
     Pointer* findPointer(int id);
     void releaseAll();
-    void layoutNode(Node& n, const Canvas& c, const Rect& parent, bool clipped, const Rect& clip);
+    void layoutNode(Node& n, const Canvas& c, const Rect& parent, const Scaling& parentScaling, bool clipped, const Rect& clip);
     const Element* elementOf(const Node& n) const;
     Vec2 toCanvas(const Canvas& c, Vec2 pixel) const;
     void drawElements();

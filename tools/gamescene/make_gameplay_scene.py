@@ -122,10 +122,17 @@ def speedometer():
     ])
 
 
+# Each plate's button and the game keys it answers to (the plate names the physical key
+# the player's remap puts on them).
+KEY_PLATES = [("Accelerator", "w up"), ("BrakePedal", "space"), ("ButtonsControl/Left", "a left"),
+              ("ButtonsControl/Right", "d right"), ("GearButton", "g"), ("ResetButton", "r"), ("CameraButton", "c"),
+              ("PauseButton", "escape")]
+
+
 def drive_hud():
-    hints = [HUD + p + "/KeyHint" for p in ("Accelerator", "BrakePedal", "ButtonsControl/Left", "ButtonsControl/Right",
-                                               "GearButton", "ResetButton", "CameraButton", "PauseButton")]
-    return {"type": "DriveHud", "speed": HUD + "Speedometer/Value:Text", "keyHints": hints}
+    return {"type": "DriveHud", "speed": HUD + "Speedometer/Value:Text",
+            "keyHints": [HUD + p + "/KeyHint" for p, _ in KEY_PLATES], "hintKeys": [k for _, k in KEY_PLATES]}
+
 
 def hud():
     steering_wheel = node("Wheel", [rect((280, 260), (380, 380), BOTTOM_LEFT), image([0.15, 0.15, 0.17, 0.9]),
@@ -236,6 +243,8 @@ def pause_panel():
     # The pause and result panels show banners at the top-left, the bottom-left and a
     # medium rectangle at the bottom-right: controls keep to the middle and the left,
     # and nothing reaches the lower right, which the rectangle covers at 16:9 and 4:3.
+    # Rows low enough to meet it end 230 right of the centre (the rectangle's edge at
+    # 4:3) and start 530 left of it (inside a portrait window's 1080 units).
     return panel("level_pause", SCRIM, [
         caption("Title", "PAUSED", (0, -190), (700, 120), TITLE, ACCENT, TOP),
         node("FpsToggle", [rect((0, 210), (420, 80)), image(CONTROL),
@@ -250,9 +259,9 @@ def pause_panel():
         scheme("ButtonsScheme", "BUTTONS", -230, 0, "buttonOptions"),
         scheme("SteeringScheme", "WHEEL", 0, 1, "steeringOptions"),
         scheme("TiltScheme", "TILT", 230, 2, "tiltOptions"),
-        button("Resume", "RESUME", (-460, -210), (210, 110), GOOD, on_click=command("Resume")),
-        button("Retry", "RETRY", (-230, -210), (210, 110), BLUE, on_click=command("retry")),
-        button("Home", "HOME", (0, -210), (210, 110), BAD, on_click=command("home")),
+        button("Resume", "RESUME", (-425, -210), (210, 110), GOOD, on_click=command("Resume")),
+        button("Retry", "RETRY", (-195, -210), (210, 110), BLUE, on_click=command("retry")),
+        button("Home", "HOME", (35, -210), (210, 110), BAD, on_click=command("home")),
     ])
 
 
@@ -260,7 +269,8 @@ def complete_panel():
     def row(name, label, y, counter):
         # Label on the left, the amount right-aligned against the coin at the row's end.
         return node(name, [rect((-100, y), (660, 80)), image(ROW)], [
-            node("Label", [rect((200, 0), (380, 80), LEFT), text(label, BODY, align="middleLeft")]),
+            # Wide enough for "CONDITION BONUS" on one line; the amount is right-aligned.
+            node("Label", [rect((230, 0), (440, 80), LEFT), text(label, BODY, align="middleLeft")]),
             node(counter, [rect((-182, 0), (240, 80), RIGHT), text("0", HEADING, ACCENT, "middleRight", bold=True)]),
             coin_icon("Coin", (-30, 0), 44, RIGHT),
         ])
@@ -272,9 +282,9 @@ def complete_panel():
         row("DamageRow", "CONDITION BONUS", 60, "DamageCoinText"),
         row("TotalRow", "RUN TOTAL", -30, "TotalCurrentCoins"),
         row("BalanceRow", "BALANCE", -120, "TotalMainCoinText"),
-        button("Next", "NEXT", (-20, -250), (210, 110), GOOD, on_click=command("next")),
-        button("Home", "HOME", (-480, -250), (210, 110), BAD, on_click=command("home")),
-        button("Retry", "RETRY", (-250, -250), (210, 110), BLUE, on_click=command("retry")),
+        button("Next", "NEXT", (35, -250), (210, 110), GOOD, on_click=command("next")),
+        button("Home", "HOME", (-425, -250), (210, 110), BAD, on_click=command("home")),
+        button("Retry", "RETRY", (-195, -250), (210, 110), BLUE, on_click=command("retry")),
         # The double-reward video; the ad manager pays Reward2 since the run is complete.
         button("adButton", "x2 VIDEO", (-240, -380), (420, 110), ACCENT, on_click=command("skip")),
     ], extra=[{"type": "PanelPop", "enabled": False}])
@@ -283,9 +293,10 @@ def complete_panel():
 def fail_panel():
     return panel("level_fail", SCRIM, [
         caption("Title", "MISSION FAILED", (0, -180), (1200, 140), TITLE, WARN, TOP),
-        button("Retry", "RETRY", (-460, -100), (210, 110), BLUE, on_click=command("retry")),
-        button("Home", "HOME", (-230, -100), (210, 110), BAD, on_click=command("home")),
-        button("Skip", "SKIP LEVEL", (0, -100), (210, 110), ACCENT, on_click=command("skip")),
+        button("Retry", "RETRY", (-425, -100), (210, 110), BLUE, on_click=command("retry")),
+        button("Home", "HOME", (-195, -100), (210, 110), BAD, on_click=command("home")),
+        # Wider than its neighbours: "SKIP LEVEL" holds one line at body size.
+        button("Skip", "SKIP LEVEL", (75, -100), (290, 110), ACCENT, on_click=command("skip")),
     ])
 
 

@@ -69,9 +69,9 @@ def title(t, pos=(0, -165)):
     return node("Title", [rect(pos, (1200, 100), (0.5, 1)), text(t, TITLE, bold=True)])
 
 
-def coin_marker(name):
-    # The coin on an offer that pays; hidden once the offer has paid.
-    return coin_icon(name, (150, 40), 56)
+def coin_marker(name, x=150):
+    # The coin on an offer that pays, at the button's top right; hidden once it has paid.
+    return coin_icon(name, (x, 40), 56)
 
 
 # ---- panels ----
@@ -82,11 +82,13 @@ def main_panel():
         node("Title", [rect((0, -210), (1400, 200), (0.5, 1)), text("RIDGEBACK", DISPLAY, ACCENT, bold=True)]),
         button("PlayButton", "PLAY", (0, 80), (520, 150), [show(C + "garage_panel"), show(C + "menu_panel", False),
                                                            menu("ShowBanner2", True)], GOOD, font=HEADING),
-        button("SettingsButton", "SETTINGS", (-420, -140), on_click=[show(C + "setting_panel"), show(C + "menu_panel", False),
+        # Three across in 1030 units: inside a portrait window's 1080.
+        button("SettingsButton", "SETTINGS", (-350, -140), (330, 110), on_click=[show(C + "setting_panel"), show(C + "menu_panel", False),
                                                                     menu("ShowLargeBanner", True)]),
-        button("MoreCoinsButton", "FREE COINS", (0, -140), on_click=[show(C + "moreCoins"), show(C + "menu_panel", False),
+        button("MoreCoinsButton", "FREE COINS", (0, -140), (330, 110), on_click=[show(C + "moreCoins"), show(C + "menu_panel", False),
                                                                     menu("ShowBanner2", True)]),
-        button("RateButton", "RATE US", (420, -140), on_click=[menu("rateReward")], children=[coin_marker("RateCoin")]),
+        button("RateButton", "RATE US", (350, -140), (330, 110), on_click=[menu("rateReward")],
+               children=[coin_marker("RateCoin", 135)]),
         button("MoreGamesButton", "MORE GAMES", (-210, -290), on_click=[menu("MoreGames")]),
         button("QuitButton", "QUIT", (210, -290), on_click=[menu("Back")], color=BAD),
         promo_tile(),
@@ -219,8 +221,8 @@ def tuning_view():
 def mode_panel():
     return panel("mode_panel", [
         title("CHOOSE MODE"), back_button(),
-        button("LevelModeButton", "LEVELS", (-330, 0), (560, 260), [menu("modeSelection", 0)], GOOD, font=HEADING),
-        button("CheckpointModeButton", "TIME TRIAL", (330, 0), (560, 260), [menu("modeSelection", 1)], font=HEADING),
+        button("LevelModeButton", "LEVELS", (-265, 0), (500, 260), [menu("modeSelection", 0)], GOOD, font=HEADING),
+        button("CheckpointModeButton", "TIME TRIAL", (265, 0), (500, 260), [menu("modeSelection", 1)], font=HEADING),
     ])
 
 
@@ -234,10 +236,11 @@ def level_names():
 
 
 def level_panel(levels):
-    # Five to a row, big numbers and the level's name: readable at 1280x720 and in a
-    # phone-sized window (the canvas scales from 1920x1080). The view is a fixed height
+    # Three to a row, big numbers and the level's name on one line: the grid's 1056 units
+    # fit a portrait window's 1080 (the canvas scales from 1920x1080), and the longest
+    # name ("WASHBOARD FLATS", 282 at caption size) its label. The view is a fixed height
     # so the menu can scroll the progress row into its middle.
-    cols, w, h, gap = 5, 270, 200, 30
+    cols, w, h, gap = 3, 320, 200, 24
     names = level_names()
     rows = (levels + cols - 1) // cols
     content_h = rows * (h + gap) + gap
@@ -249,7 +252,8 @@ def level_panel(levels):
         buttons.append(node("Level" + str(i + 1), [rect((x, y), (w, h), (0, 1)), image(BUTTON),
                                                    {"type": "Button", "interactable": False, "onClick": [menu("_load_level")]}], [
             node("Number", [rect((0, 30), (w, 100)), text(str(i + 1), TITLE, bold=True)], active=False),
-            node("Lock", [rect((w / 2 - 46, h / 2 - 26), (80, 40)), image([0.45, 0.45, 0.48, 0.95])],
+            # "LOCK" takes 85 units at caption size in bold: the tag holds it on one line.
+            node("Lock", [rect((w / 2 - 58, h / 2 - 26), (104, 40)), image([0.45, 0.45, 0.48, 0.95])],
                  [node("L", [full(), text("LOCK", CAPTION, bold=True)])]),
             node("Video", [rect((0, -68), (220, 50)), image(ACCENT),
                            {"type": "Button", "onClick": [menu("LevelRewardPlay"), menu("RewardedAd", 1)]}],
@@ -366,7 +370,7 @@ def more_coins():
         title("FREE COINS"), back_button(),
         button("VideoButton", "WATCH VIDEO  +250", (0, 60), (640, 150), [menu("RewardedAd", 2)], GOOD,
                children=[coin_icon("Coin", (275, 0), 56)]),
-        button("DailyRewardButton", "DAILY REWARD", (-330, -140), (480, 120), [show("/Canvas/dailyReward_panel")],
+        button("DailyRewardButton", "DAILY REWARD", (-250, -140), (460, 120), [show("/Canvas/dailyReward_panel")],
                children=[coin_marker("DayCoin")]),
         share_button(),
     ])
@@ -382,7 +386,7 @@ IOS_STORE = "itms-apps://store.ridgeback.example/app/id1480000000"
 
 def share_button():
     # ShareApp (on the Rewards node) adds its own press listener on the first frame.
-    return button("ShareButton", "SHARE", (330, -140), (480, 120), None, children=[coin_marker("ShareCoin")])
+    return button("ShareButton", "SHARE", (250, -140), (460, 120), None, children=[coin_marker("ShareCoin")])
 
 
 def daily_reward_panels():

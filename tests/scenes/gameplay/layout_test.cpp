@@ -1,6 +1,6 @@
-// Every panel laid out at three window shapes with the banners its screen requests: no
-// control may sit under a banner, and no two controls (other than one inside the other)
-// may overlap.
+// Every panel laid out at three window shapes with the banners its screen requests: every
+// control lies inside the window, none sits under a banner, and no two controls (other
+// than one inside the other) overlap.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -94,12 +94,42 @@ std::vector<Placed> shownControls(rbtest::Harness& h) {
     return out;
 }
 
+bool labelsAControl(const rb::Node& n) {
+    return isControl(n) || (n.parent() && isControl(*n.parent()));
+}
+
+// Every shown label reads whole: a control's label on one line, and any label that wraps
+// with room in its rectangle for all its lines (a wrap in a short rectangle spills over
+// its neighbours or breaks a word in two).
+void expectLabelsFit(rbtest::Harness& h, const std::string& screen) {
+    rb::UiSystem& ui = h.runtime().uiSystem();
+    ui.layoutNow();
+    int measured = 0;
+    for (const auto& e : ui.elements()) {
+        if (!e.node || !e.canvas || !e.node->get<rb::Text>() || !e.node->activeInHierarchy()) continue;
+        if (e.canvas->node().path().rfind("/AdsOverlay", 0) == 0) continue;
+        const rb::UiSystem::TextFit f = ui.measureText(*e.node);
+        if (f.lines == 0) continue;
+        ++measured;
+        const std::string what = screen + ": " + e.node->path() + " '" + e.node->get<rb::Text>()->text + "'";
+        if (labelsAControl(*e.node)) EXPECT_EQ(f.lines, 1) << what << " wraps on its control";
+        if (f.lines > 1) EXPECT_LE(f.height, e.laid.h + 0.5f) << what << ": " << f.lines << " lines in " << e.laid.h;
+    }
+    EXPECT_GT(measured, 0) << screen << ": no label measured (no font?)";
+}
+
 void expectClearLayout(rbtest::Harness& h, const std::string& screen, std::size_t minControls) {
+    expectLabelsFit(h, screen);
     const std::vector<rb::Rect> banners = requestedBanners();
     const std::vector<Placed> controls = shownControls(h);
     EXPECT_GE(controls.size(), minControls) << screen << ": the panel's controls are not shown";
     EXPECT_FALSE(banners.empty()) << screen << ": no banner requested";
+    const rb::Vec2 window = rb::screenSize();
     for (const Placed& c : controls) {
+        // On the screen whole: a control cut by the window's edge is half a control.
+        EXPECT_TRUE(c.px.x >= -0.5f && c.px.y >= -0.5f && c.px.x + c.px.w <= window.x + 0.5f &&
+                    c.px.y + c.px.h <= window.y + 0.5f)
+            << screen << ": " << c.path << " beyond the window at " << c.px.x << "," << c.px.y << " " << c.px.w << "x" << c.px.h;
         for (const rb::Rect& b : banners)
             EXPECT_FALSE(overlap(c.px, b)) << screen << ": " << c.path << " under the banner at " << b.x << "," << b.y << " "
                                            << b.w << "x" << b.h;

@@ -85,3 +85,26 @@ TEST(Keys, TheRemapFileMakesAPhysicalKeyActAsAnother) {
     EXPECT_NE(bad[0].message.find("malformed JSON"), std::string::npos);
     EXPECT_EQ(broken(rb::Key::W), rb::Key::W);  // a broken file remaps nothing
 }
+
+// The HUD names the physical key behind each game key: the one the player moved onto it,
+// else the key itself unless the remap moved it away.
+TEST(Keys, TheInputStateNamesThePhysicalKeyActingAsAGameKey) {
+    rb::KeyMap map;
+    std::vector<rb::LoadError> errors;
+    map.parse(R"({"keys": {"i": "up", "w": "g", "escape": "p", "k": "space", "j": "space"}})", "keys.json", errors);
+    ASSERT_TRUE(errors.empty()) << errors[0].str();
+    rb::InputState in;
+    EXPECT_EQ(in.physicalKey(rb::Key::W), rb::Key::W) << "no remap: every key is itself";
+    in.setKeyMap(map);
+    struct Case { rb::Key game, physical; const char* why; } cases[] = {
+        {rb::Key::Up, rb::Key::I, "remapped onto it (the arrow still drives too)"},
+        {rb::Key::G, rb::Key::W, "remapped onto it"},
+        {rb::Key::W, rb::Key::Unknown, "moved away and nothing put on it"},
+        {rb::Key::Escape, rb::Key::Unknown, "moved away"},
+        {rb::Key::P, rb::Key::Escape, "escape now acts as P"},
+        {rb::Key::Space, rb::Key::J, "two keys onto one: the first in key order"},
+        {rb::Key::D, rb::Key::D, "not named: itself"},
+        {rb::Key::Unknown, rb::Key::Unknown, "no game key"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(in.physicalKey(c.game), c.physical) << c.why;
+}

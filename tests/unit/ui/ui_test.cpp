@@ -185,6 +185,39 @@ TEST_F(Ui, AHeldControlShrinksAboutItsCentreAndStillTakesTheReleaseAtItsEdge) {
     }
 }
 
+// A node's scale sizes it about its pivot, its children with it (fixed-size ones too),
+// and presses land where it is drawn.
+TEST_F(Ui, ANodesScaleShrinksItAndItsChildrenAboutThePivotAsDrawnAndAsHit) {
+    rb::Node& top = *h->node("/Canvas/Top");
+    auto* label = h->node("/Canvas/Top/Label")->get<rb::RectTransform>();
+    label->anchorMin = label->anchorMax = {0.5f, 0.5f};
+    label->size = {100, 50};
+    h->frame();
+    EXPECT_EQ(ui().screenRect(*label->node().parent()), (rb::Rect{250, 150, 300, 200}));
+    EXPECT_EQ(ui().screenRect(label->node()), (rb::Rect{350, 225, 100, 50}));
+    top.setLocalScale({0.5f, 0.5f, 1});
+    h->frame();
+    // Pivot (0, 0) at (250, 150): the corner stays, the rest comes in by half.
+    EXPECT_EQ(ui().screenRect(top), (rb::Rect{250, 150, 150, 100}));
+    EXPECT_EQ(ui().screenRect(label->node()), (rb::Rect{300, 187.5f, 50, 25}));
+    EXPECT_EQ(ui().hitTest({500, 300}), nullptr) << "inside its full size, outside the scaled one";
+    EXPECT_EQ(ui().hitTest({320, 200}), &label->node());
+    tap({380, 230});  // off the label, on the scaled button
+    EXPECT_EQ(rec().log, (std::vector<std::string>{"top-press:on", "top:on"}));
+    // A held control inside a scaled one: its pressed look on top of the scale.
+    rec().log.clear();
+    touch({380, 230}, rb::TouchPhase::Began);
+    const float s = top.get<rb::Button>()->pressedScale;
+    const rb::Rect held = ui().screenRect(top);
+    EXPECT_NEAR(held.w, 150 * s, 0.01);
+    EXPECT_NEAR(held.center().x, 325, 0.01);
+    touch({380, 230}, rb::TouchPhase::Ended);
+    h->input().setTouches({});
+    top.setLocalScale({1, 1, 1});
+    h->frame();
+    EXPECT_EQ(ui().screenRect(label->node()), (rb::Rect{350, 225, 100, 50}));
+}
+
 TEST_F(Ui, AFullScreenOverlayTakesEveryPointerUntilItLetsGo) {
     std::vector<rb::Vec2> seen;
     int owner = 0;

@@ -66,9 +66,10 @@ TEST(MenuWindow, AnXClientClicksThroughTheMenuToLevelOne) {
             if (!near(garage.at(x, y), backdrop, 0.08f) && !near(garage.at(x, y), turntable, 0.08f)) ++vehiclePixels;
     EXPECT_GT(vehiclePixels, samples / 3) << "of " << samples << " samples";
     // Level grid: level 1 unlocked (plain button), level 2 with its grey lock marker.
-    // Grid: 1530 wide, top at canvas y 840, buttons 270x200 with 30 gaps; the lock badge
-    // (80x40) in a button's top-right corner.
-    Px level1 = px(195 + 30 + 10, 840 - 30 - 10), lock2 = px(195 + 330 + 270 - 86 + 5, 840 - 30 - 46 + 6);
+    // Grid: 1056 wide from canvas x 432, top at canvas y 840, buttons 320x200 with 24 gaps;
+    // the lock badge (104x40, from x 1010 to 1114 and y 770 to 810 on level 2) in a
+    // button's top-right corner, sampled left of its caption.
+    Px level1 = px(432 + 24 + 10, 840 - 24 - 10), lock2 = px(1010 + 3, 790);
     EXPECT_TRUE(near(levels.at(level1.x, level1.y), button)) << levels.at(level1.x, level1.y).x;
     EXPECT_TRUE(near(levels.at(lock2.x, lock2.y), {0.5f, 0.5f, 0.5f}, 0.12f)) << levels.at(lock2.x, lock2.y).x;
 }
