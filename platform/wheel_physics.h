@@ -225,6 +225,11 @@ private:
     float jx_ = 0, jy_ = 0, jn_ = 0, jxMax_ = 0, jyMax_ = 0;
     Vec3 applyPoint_;
     bool warnedNonFinite_ = false;
+    // Kept while their inputs' bits hold: the steer's half-angle sine and cosine (those of
+    // a straight wheel to start), and the cosine of the steepest ground.
+    std::uint32_t steerKey_ = 0, slopeKey_ = 0;
+    float steerSin_ = 0, steerCos_ = 1, minUp_ = 0;
+    bool slopeCached_ = false;
     // Logs the first non-finite value this wheel meets (once per wheel); returns false.
     bool rejectNonFinite(const char* what);
     friend struct WheelAccess;

@@ -1,7 +1,9 @@
 // The wheel: sphere cast, spring and damper, wheel spin, slip curves, and low-speed
 // velocity constraints. See platform/wheel_physics.h for the conventions.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -560,6 +562,20 @@ WheelStepper& stepper() {
     return s;
 }
 
+// Quat * Vec3 written out here so each call is inlined with its constant axis: the same
+// operations in the same order, so the same bits, without a call per rotation.
+[[gnu::always_inline]] inline Vec3 turn(const Quat& q, Vec3 v) {
+    Vec3 u{q.x, q.y, q.z};
+    Vec3 t = cross(u, v) * 2.0f;
+    return v + t * q.w + cross(u, t);
+}
+
+// fmod(a, 2 pi) without the call in the usual case: fmod returns a itself when |a| < 2 pi.
+inline float wrapSpin(float a) {
+    constexpr float kTurn = 6.2831853f;
+    return a < kTurn && a > -kTurn ? a : std::fmod(a, kTurn);
+}
+
 }  // namespace
 
 const GroundQuery& worldGround() {
@@ -824,17 +840,32 @@ void Wheel::stepPrepare(float dt) {
         return;
     }
     if (sprungDirty_) computeSprungMass();
+    // The frame: each node's world transform read once, the rotations inlined, the
+    // steer's sine and cosine kept while the lock holds. Bit for bit the plain form.
     Node& n = node();
     const Quat rot = n.rotation();
-    up_ = rot * Vec3::up();
+    const Vec3 pos = n.position();
+    up_ = turn(rot, Vec3::up());
     down_ = -up_;
     // The mount moves outward with the rim offset, on whichever side the wheel sits.
     Node& bn = body_->node();
-    float side = bn.inverseTransformPoint(n.position()).x < 0 ? -1.0f : 1.0f;
-    mount_ = n.position() + bn.right() * (settings_.rimOffset * side);
-    const Quat steer = Quat::angleAxis(steerAngle_, up_) * rot;
-    fwd_ = steer * Vec3::forward();
-    axle_ = steer * Vec3::right();
+    const Quat brot = bn.rotation();
+    const Vec3 bpos = bn.position(), bscale = bn.lossyScale();
+    // bn.inverseTransformPoint(pos).x, of which only the sign counts.
+    const float lx = turn(brot.conjugate(), pos - bpos).x;
+    const float local = bscale.x != 0 ? lx / bscale.x : 0;
+    float side = local < 0 ? -1.0f : 1.0f;
+    mount_ = pos + turn(brot, Vec3::right()) * (settings_.rimOffset * side);
+    if (std::bit_cast<std::uint32_t>(steerAngle_) != steerKey_) {
+        const float h = steerAngle_ * kDeg2Rad * 0.5f;  // as Quat::angleAxis
+        steerSin_ = std::sin(h);
+        steerCos_ = std::cos(h);
+        steerKey_ = std::bit_cast<std::uint32_t>(steerAngle_);
+    }
+    const Vec3 steerAxis = up_.normalized();
+    const Quat steer = Quat{steerAxis.x * steerSin_, steerAxis.y * steerSin_, steerAxis.z * steerSin_, steerCos_} * rot;
+    fwd_ = turn(steer, Vec3::forward());
+    axle_ = turn(steer, Vec3::right());
 
     WheelCast cast;
     cast.origin = mount_ + up_ * settings_.radius;   // start one settings_.radius high: ground above the mount still counts
@@ -842,7 +873,12 @@ void Wheel::stepPrepare(float dt) {
     cast.length = settings_.springMaxLength + settings_.radius;
     cast.radius = settings_.radius;
     cast.ignore = body_;
-    const float minUp = std::cos(settings_.maxSlopeAngle * kDeg2Rad);
+    if (!slopeCached_ || std::bit_cast<std::uint32_t>(settings_.maxSlopeAngle) != slopeKey_) {
+        minUp_ = std::cos(settings_.maxSlopeAngle * kDeg2Rad);
+        slopeKey_ = std::bit_cast<std::uint32_t>(settings_.maxSlopeAngle);
+        slopeCached_ = true;
+    }
+    const float minUp = minUp_;
     cast.minNormalUp = minUp;
     const GroundQuery& g = ground_ ? *ground_ : worldGround();
     bool hit = g.cast(cast, contact_);
@@ -910,7 +946,7 @@ void Wheel::stepForces(float dt) {
         fx_ = fy_ = kappa_ = alpha_ = skid_ = 0;
         lastVy_ = 0;
         lowSpeed_ = sideHold_ = false;
-        spin_ = std::fmod(spin_ + omega_ * dt, 6.2831853f);
+        spin_ = wrapSpin(spin_ + omega_ * dt);
         return;
     }
     const Vec3 nrm = contact_.normal;
@@ -945,7 +981,7 @@ void Wheel::stepForces(float dt) {
         jyMax_ = settings_.sidewaysFriction.peak() * grip * load_ * dt;
         float rolling = settings_.rollingResistance * load_;
         jxMax_ = std::min(settings_.forwardFriction.peak() * grip * load_, brake / settings_.radius + rolling) * dt;
-        spin_ = std::fmod(spin_ + omega_ * dt, 6.2831853f);
+        spin_ = wrapSpin(spin_ + omega_ * dt);
         return;
     }
 
@@ -1007,7 +1043,7 @@ void Wheel::stepForces(float dt) {
     skid_ = std::clamp(std::max(std::fabs(kappa_) / std::max(settings_.forwardFriction.asymptoteSlip, 1e-3f),
                                 std::fabs(alpha_) / std::max(settings_.sidewaysFriction.asymptoteSlip, 1e-3f)) - 0.3f,
                        0.0f, 1.0f);
-    spin_ = std::fmod(spin_ + omega_ * dt, 6.2831853f);
+    spin_ = wrapSpin(spin_ + omega_ * dt);
     // Rolling resistance: a rolling tyre loses rollingResistance x load against its
     // direction over the ground, never more than stops the contact in one step. A locked
     // tyre slides instead; below walking pace a held wheel's constraint carries it and a

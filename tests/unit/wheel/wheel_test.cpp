@@ -436,6 +436,50 @@ TEST(WheelStates, RadiusChangeAndRestartRecomputeTheWheel) {
     EXPECT_EQ(w.springMaxLength(), rb::WheelSettings{}.springMaxLength);
 }
 
+// The wheel keeps the steer's sine and the slope limit's cosine between steps: a new lock
+// or a new limit must act on the very next step.
+TEST(WheelStates, ANewSteerOrSlopeLimitActsOnTheNextStep) {
+    {
+        Rig rig(CarSpec{}, kFlat);
+        rig.seconds(1);
+        rb::Wheel& w = *rig.wheel[0];
+        for (float deg : {8.0f, -8.0f, 20.0f, -0.0f, 0.0f, 3.0f}) {
+            rig.steer(deg);
+            rig.steps(1);
+            rb::WheelHit hit;
+            ASSERT_TRUE(w.getGroundHit(hit)) << deg;
+            const rb::Quat rot = rig.wheel[0]->node().rotation();
+            rb::Vec3 axle = rb::Quat::angleAxis(deg, rot * rb::Vec3::up()) * rot * rb::Vec3::right();
+            axle = (axle - hit.normal * rb::dot(axle, hit.normal)).normalized();
+            // 1e-4 allows the body's turn in one step; a stale lock is off by 3 degrees or more.
+            EXPECT_NEAR(rb::dot(hit.sidewaysDir, axle), 1.0f, 1e-4f) << "steer " << deg;
+        }
+    }  // one runtime at a time
+    // A car held level over a 20 degree slope touches it with the wheels of the higher
+    // axle; a 10 degree limit makes that no ground at all, from the next step.
+    Rig slope(CarSpec{}, wheeltest::slopeGround(20, 0));
+    auto grounded = [&] {
+        int n = 0;
+        for (rb::Wheel* x : slope.wheel) n += x->isGrounded();
+        return n;
+    };
+    auto limit = [&](float deg) {
+        for (rb::Wheel* x : slope.wheel) {
+            rb::WheelSettings s = x->settings();
+            s.maxSlopeAngle = deg;
+            x->setSettings(s);
+        }
+    };
+    slope.steps(1);
+    EXPECT_GT(grounded(), 0);
+    limit(10);
+    slope.steps(1);
+    EXPECT_EQ(grounded(), 0);
+    limit(60);
+    slope.steps(1);
+    EXPECT_GT(grounded(), 0);
+}
+
 // ---- repeatability ----
 
 std::uint64_t drive(float dt, float& stopDistance) {
