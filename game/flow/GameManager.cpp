@@ -136,6 +136,7 @@ void GameManager::onCreate() {
     DriverInput::current = this;
     live(this);
     SaveData::resetValue();
+    if (GameOver_Text) GameOver_Text->text.reserve(32);  // run-end captions land without allocating
 
     int scheme = rb::store().getInt("control", 0);
     isButton = scheme == 0;

@@ -1,6 +1,7 @@
 #include "game/vehicle/CarDamage.h"
 
 #include <cmath>
+#include <string>
 
 #include "game/ads/AdsManager.h"
 #include "game/flow/GameManager.h"
@@ -10,6 +11,10 @@
 #include "platform/engine/ui.h"
 
 namespace {
+
+// Made before play: a caption longer than a short string would otherwise be built at the
+// finish.
+const std::string kMissionComplete = "MISSION COMPLETE";
 constexpr rb::Color kRed{1, 0, 0, 1};
 constexpr rb::Color kYellow{1, 235.0f / 255.0f, 4.0f / 255.0f, 1};
 constexpr rb::Color kGreen{0, 1, 0, 1};
@@ -80,7 +85,7 @@ void CarDamage::trigger(rb::Node& volume) {
     if (name == "finish") {
         if (SaveData::IsGameCompleted || SaveData::IsGameFailed || SaveData::Mode_Selected != 0) return;
         SaveData::IsGameCompleted = true;
-        if (GameManager* gm = GameManager::Instance) gm->ShowLevelText("MISSION COMPLETE");
+        if (GameManager* gm = GameManager::Instance) gm->ShowLevelText(kMissionComplete);
         invoke<&CarDamage::WinDelay>(0.75f);
         if (CarSoundSystem) CarSoundSystem->setActive(false);
     } else if (name == "CheckPoint") {

@@ -5,6 +5,7 @@
 // to its first co_await. Waits on game time, on the next frame and on a condition stand
 // still while the time scale is 0; waits on real time do not.
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -67,6 +68,14 @@ Random& random();
 // ---- sequences ----
 enum class WaitKind : std::uint8_t { None, GameSeconds, RealSeconds, Frame, Condition };
 
+namespace detail {
+// Sequence frames come from the engine's pool of fixed-size blocks, so starting one in
+// play allocates nothing; a frame too large for a block, or one asked for when every
+// block is taken, comes from the heap.
+void* sequenceFrameAlloc(std::size_t size);
+void sequenceFrameFree(void* p, std::size_t size) noexcept;
+}  // namespace detail
+
 class Sequence {
 public:
     struct promise_type {
@@ -76,6 +85,9 @@ public:
         void* cond = nullptr;
         bool (*condFn)(void*) = nullptr;
         std::exception_ptr error;
+
+        static void* operator new(std::size_t size) { return detail::sequenceFrameAlloc(size); }
+        static void operator delete(void* p, std::size_t size) noexcept { detail::sequenceFrameFree(p, size); }
 
         Sequence get_return_object() {
             return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));

@@ -2,6 +2,7 @@
 #include "runtime/core/engine.h"
 
 #include "runtime/core/async_load.h"
+#include "runtime/core/sequence_pool.h"
 #include "runtime/core/service.h"
 
 namespace rb {
@@ -61,6 +62,10 @@ Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)) {
     invocations_.reserve(256);
     due_.reserve(256);
     seqs_.reserve(64);
+    // Room for every slot on the free list from the start, so the first sequence of a
+    // run (the win or fail panel's) allocates nothing either.
+    freeSeqs_.reserve(seqs_.capacity());
+    sequencePool().reserve(SequencePool::kDefaultBlocks);
 }
 
 Engine::~Engine() {

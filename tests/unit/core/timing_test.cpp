@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
+
+#include "runtime/core/sequence_pool.h"
 
 #include "tests/support/content_dir.h"
 #include "tests/unit/core/probe.h"
@@ -214,6 +217,65 @@ TEST_F(Live, TimeScaleZeroHoldsCallsSequencesAndPhysicsButNotRealWaits) {
     EXPECT_EQ(gameDone, 1);
     EXPECT_EQ(frameDone, 1);
     EXPECT_GT(a.physics, physicsBefore);
+}
+
+// Frames come from the pool and go back to it when their sequence ends or is stopped; a
+// frame larger than a block comes from the heap and still runs and is freed there.
+TEST_F(Live, SequenceFramesComeFromThePoolAndGoBack) {
+    rb::SequencePool& pool = rb::sequencePool();
+    ASSERT_GE(pool.capacity(), rb::SequencePool::kDefaultBlocks);
+    const std::size_t used0 = pool.inUse();
+    const std::uint64_t heap0 = pool.heapFrames();
+    Probe& a = probe("/A");
+    int steps = 0;
+    auto h1 = a.startSequence([](int& n) -> rb::Sequence { for (;;) { ++n; co_await rb::nextFrame(); } }(steps));
+    a.startSequence([](int& n) -> rb::Sequence { co_await rb::nextFrame(); ++n; }(steps));
+    EXPECT_EQ(pool.inUse(), used0 + 2);
+    h->frame();
+    EXPECT_EQ(pool.inUse(), used0 + 1);  // the one that ended gave its block back
+    a.stopSequence(h1);
+    EXPECT_EQ(pool.inUse(), used0);
+    EXPECT_EQ(steps, 3);
+
+    int sum = 0;
+    a.startSequence([](int& out) -> rb::Sequence {
+        volatile unsigned char big[2 * rb::SequencePool::kBlockSize];  // kept across the wait
+        for (std::size_t i = 0; i < sizeof big; ++i) big[i] = static_cast<unsigned char>(i);
+        co_await rb::nextFrame();
+        int s = 0;
+        for (std::size_t i = 0; i < sizeof big; ++i) s += big[i];
+        out = s;
+    }(sum));
+    EXPECT_EQ(pool.heapFrames(), heap0 + 1);
+    EXPECT_EQ(pool.inUse(), used0);
+    h->frame();
+    EXPECT_EQ(sum, 8 * 32640);  // 0..255 eight times over
+    EXPECT_EQ(pool.heapFrames(), heap0 + 1);
+}
+
+// A full pool hands out heap frames and takes its own blocks back in any order.
+TEST(SequencePool, FullPoolFallsBackToTheHeap) {
+    rb::SequencePool pool;
+    pool.reserve(2);
+    void* a = pool.take(64);
+    void* b = pool.take(rb::SequencePool::kBlockSize);
+    void* c = pool.take(64);
+    EXPECT_EQ(pool.inUse(), 2u);
+    EXPECT_EQ(pool.heapFrames(), 1u);
+    EXPECT_NE(a, b);
+    pool.give(a, 64);
+    pool.give(c, 64);  // a heap frame goes back to the heap
+    EXPECT_EQ(pool.inUse(), 1u);
+    void* d = pool.take(32);
+    EXPECT_EQ(d, a);  // the freed block is reused
+    pool.reserve(8);  // blocks taken: kept as it is
+    EXPECT_EQ(pool.capacity(), 2u);
+    pool.give(b, rb::SequencePool::kBlockSize);
+    pool.give(d, 32);
+    EXPECT_EQ(pool.inUse(), 0u);
+    pool.reserve(8);
+    EXPECT_EQ(pool.capacity(), 8u);
+    EXPECT_EQ(pool.heapFrames(), 1u);
 }
 
 TEST_F(Live, SequencesStopWithTheirComponentOrNodeButNotWhenDisabled) {

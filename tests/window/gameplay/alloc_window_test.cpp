@@ -1,6 +1,7 @@
 // Heap allocations in window gameplay (SDL's offscreen driver on llvmpipe): none while the
-// route driver is on level 1, and none once the win or the fail panel is up, through its
-// counters stepping. Every operator new of the process
+// route driver is on level 1, and none from the finish or the wreck on, through the win or
+// fail sequence starting, its panel coming up and its counters stepping (the sequence's
+// frame comes from the engine's pool). Every operator new of the process
 // counts, the driver's shader builds included, so a texture, blend or glyph first met in
 // play shows up here. RB_ALLOC_TRACE=1 prints the call stack of each one.
 #define RB_COUNT_ALLOCATIONS
@@ -69,16 +70,22 @@ struct WindowAllocations : ::testing::Test {
     void frames(int n) {
         for (int i = 0; i < n; ++i) frame();
     }
-    // Allocations made by n frames; the frames that made them go into `where`, written
-    // once the counting is over.
-    long long counted(int n, std::string& where) {
+    // Allocations made by `start`, then by n frames with `each` run before every one; the
+    // frames that made them go into `where` (frame -1: `start`), written once the counting
+    // is over.
+    template <class Start, class Each>
+    long long counted(int n, std::string& where, Start start, Each each) {
         std::vector<std::pair<int, long long>> frames;
-        frames.reserve(static_cast<std::size_t>(n));
+        frames.reserve(static_cast<std::size_t>(n) + 1);
         long long total = 0;
         rbbench::traceAllocations(true);
-        for (int i = 0; i < n; ++i) {
+        for (int i = -1; i < n; ++i) {
             long long before = rbbench::allocations();
-            frame();
+            if (i < 0) start();
+            else {
+                each();
+                frame();
+            }
             long long made = rbbench::allocations() - before;
             rbbench::frameAllocations(i, made);
             if (made) frames.emplace_back(i, made);
@@ -89,46 +96,49 @@ struct WindowAllocations : ::testing::Test {
         for (auto [i, made] : frames) where += " frame " + std::to_string(i) + ": " + std::to_string(made) + ";";
         return total;
     }
+    long long counted(int n, std::string& where) {
+        return counted(n, where, [] {}, [] {});
+    }
     CarDamage& damage() { return *GameManager::Instance->car->get<CarDamage>(); }
     rb::Node* finish() { return rb::findNode("/Level01/Bay/finish"); }
     // A full-screen ad holds the game until it closes: closed here as a player would.
-    void closeAd() {
-        std::string why;
-        rt->engine().system<rb::AdsSystem>()->act(rb::AdsSystem::Action::Close, why);
-    }
-    // Steps until the panel node is up (at most 6 s), closing the ads in front of it, then
-    // a second more so the ad the panel itself asks for is gone too.
-    bool panelUp(const char* path) {
-        for (int i = 0; i < 360; ++i) {
-            if (rb::Node* n = rb::findNode(path); n && n->activeInHierarchy()) {
-                for (int j = 0; j < 60; ++j, frame()) closeAd();
-                return true;
-            }
-            closeAd();
-            frame();
-        }
-        return false;
-    }
+    std::string why = std::string(256, ' ');  // kept: the close reports into it
+    void closeAd() { rt->engine().system<rb::AdsSystem>()->act(rb::AdsSystem::Action::Close, why); }
 };
 
-TEST_F(WindowAllocations, DrivingThenTheWinPanelAllocateNothing) {
+TEST_F(WindowAllocations, DrivingThenFromTheFinishThroughTheWinPanelAllocateNothing) {
     std::string where;
     EXPECT_EQ(counted(240, where), 0) << "while driving:" << where;
     EXPECT_FALSE(SaveData::IsGameCompleted || SaveData::IsGameFailed) << "the run ended before the finish was reached";
-    ASSERT_NE(finish(), nullptr);
-    damage().trigger(*finish());
-    ASSERT_TRUE(SaveData::IsGameCompleted);
-    ASSERT_TRUE(panelUp("/Canvas/level_complete"));
-    // The panel's counters step up over four seconds.
-    EXPECT_EQ(counted(300, where), 0) << "with the win panel up:" << where;
+    rb::Node* fin = finish();
+    ASSERT_NE(fin, nullptr);
+    // From the finish on: its caption and the win sequence start, the panel comes up
+    // after the ads in front of it are closed, and its counters step up.
+    EXPECT_EQ(counted(
+                  540, where, [&] { damage().trigger(*fin); }, [&] { closeAd(); }),
+              0)
+        << "from the finish:" << where;
+    EXPECT_TRUE(SaveData::IsGameCompleted);
+    rb::Node* panel = rb::findNode("/Canvas/level_complete");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->activeInHierarchy());
 }
 
-TEST_F(WindowAllocations, TheFailPanelAllocatesNothing) {
-    for (int i = 0; i < 60 && !SaveData::IsGameFailed; ++i) damage().impact(20);  // hard hits until it wrecks
-    ASSERT_TRUE(SaveData::IsGameFailed);
-    ASSERT_TRUE(panelUp("/Canvas/level_fail"));
+TEST_F(WindowAllocations, FromTheWreckThroughTheFailPanelAllocateNothing) {
+    CarDamage& d = damage();
     std::string where;
-    EXPECT_EQ(counted(240, where), 0) << "with the fail panel up:" << where;
+    EXPECT_EQ(counted(
+                  300, where,
+                  [&] {
+                      for (int i = 0; i < 60 && !SaveData::IsGameFailed; ++i) d.impact(20);  // hard hits until it wrecks
+                  },
+                  [&] { closeAd(); }),
+              0)
+        << "from the wreck:" << where;
+    EXPECT_TRUE(SaveData::IsGameFailed);
+    rb::Node* panel = rb::findNode("/Canvas/level_fail");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->activeInHierarchy());
 }
 
 // The result panels drawn for the first time: the textures, glyphs and layouts they
