@@ -419,7 +419,7 @@ void RenderSystem::render() {
     }
     if (!gpu_) init();
     if (initFailed_) return;
-    stats_.drawCalls = stats_.visible = stats_.culled = 0;
+    stats_.drawCalls = stats_.visible = stats_.culled = stats_.offscreenCameras = 0;
     gpu_->time = time().unscaledTime();
 
     sorted_.assign(reg.cameras.begin(), reg.cameras.end());
@@ -597,10 +597,11 @@ void RenderSystem::renderCamera(Camera& cam) {
     int vw = std::max(1, int(cam.viewportSize.x * full.x)), vh = std::max(1, int(cam.viewportSize.y * full.y));
     GLuint targetFbo = target ? target->fbo : 0;
 
-    // Effects: any other enabled component on the camera's node may draw into dst.
+    // Effects: only a component that will draw an image needs the off-screen copy; most
+    // cameras carry scripts that draw nothing, and those render straight to the target.
     bool effects = false;
     for (auto& c : cam.node().components())
-        if (c.get() != &cam && c->enabled() && !dynamic_cast<Light*>(c.get())) effects = true;
+        if (c.get() != &cam && c->isActiveAndEnabled() && c->drawsRenderImage()) effects = true;
     // Below full scale the screen's cameras draw into a smaller image that is stretched
     // over their viewport; the UI stays at full resolution.
     int iw = vw, ih = vh;
@@ -612,6 +613,7 @@ void RenderSystem::renderCamera(Camera& cam) {
 
     bool offscreen = scaled || effects;
     if (offscreen) {
+        ++stats_.offscreenCameras;
         g.effectA.resize(iw, ih);
         glBindFramebuffer(GL_FRAMEBUFFER, g.effectA.fbo());
         glViewport(0, 0, iw, ih);
@@ -657,7 +659,7 @@ void RenderSystem::renderCamera(Camera& cam) {
     }
     auto* out = static_cast<gl::Image*>(src);
     if (!scaled) {
-        // Same size: a plain copy, no shading (most cameras carry components that draw nothing).
+        // Same size: a plain copy, no shading (every effect passed the image on).
         glBindFramebuffer(GL_READ_FRAMEBUFFER, out->fbo());
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targetFbo);
         glBlitFramebuffer(0, 0, vw, vh, vx, vy, vx + vw, vy + vh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
