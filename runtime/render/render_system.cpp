@@ -139,6 +139,7 @@ struct RenderSystem::Gpu {
     GLuint blackCube = 0;
     GLuint blackTex = 0;  // no track: the terrain reads zero
     gl::Image effectA, effectB;
+    GLsync frameFence = nullptr;  // set after the 3D of the frame before
     GLuint fragQuery[2] = {0, 0};  // camera passes, shadow map
     bool fragPending = false;
     GLenum fragTarget = 0;
@@ -420,6 +421,12 @@ void RenderSystem::render() {
     if (!gpu_) init();
     if (initFailed_) return;
     stats_.drawCalls = stats_.visible = stats_.culled = stats_.offscreenCameras = 0;
+    // The frame before's 3D done first: with no vsync and a swap that does not wait, a
+    // software rasteriser otherwise queues frame after frame drawn to the screen.
+    if (gpu_->frameFence) {
+        glClientWaitSync(gpu_->frameFence, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
+        glDeleteSync(gpu_->frameFence);
+    }
     gpu_->time = time().unscaledTime();
 
     sorted_.assign(reg.cameras.begin(), reg.cameras.end());
@@ -494,6 +501,7 @@ void RenderSystem::render() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, int(screen.x), int(screen.y));
     glDisable(GL_SCISSOR_TEST);
+    gpu_->frameFence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     stats_.cpuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -1152,6 +1160,7 @@ void RenderSystem::sceneLoaded() {}
 
 void RenderSystem::shutdown() {
     if (gpu_) gl::releaseWhiteTexture();
+    if (gpu_ && gpu_->frameFence) glDeleteSync(gpu_->frameFence);
     gpu_.reset();
     batch_.reset();
 }
