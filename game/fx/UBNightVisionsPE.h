@@ -18,6 +18,7 @@ public:
 
     // Nothing is drawn without a shader: the camera's image passes on unchanged.
     bool onRenderImage(rb::RenderImage& src, rb::RenderImage& dst) override;
+    bool drawsRenderImage() const override { return Shader != nullptr; }
     void onDestroy() override { _material.reset(); }
     rb::Material* material() const { return _material.get(); }
     static void describe(rb::TypeBuilder<UBNightVisionsPE>& t);

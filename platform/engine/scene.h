@@ -73,6 +73,9 @@ public:
     virtual void onAfterFrame() {}
     // Post effect on a camera's node: return true when dst was written.
     virtual bool onRenderImage(RenderImage& /*src*/, RenderImage& /*dst*/) { return false; }
+    // True when onRenderImage would write dst now. A camera with no such component draws
+    // straight to its target, without an off-screen image at its size.
+    virtual bool drawsRenderImage() const { return false; }
     virtual void onFocus(bool /*focused*/) {}
     virtual void onDisable() {}
     virtual void onDestroy() {}

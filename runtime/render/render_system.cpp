@@ -139,6 +139,7 @@ struct RenderSystem::Gpu {
     GLuint blackCube = 0;
     GLuint blackTex = 0;  // no track: the terrain reads zero
     gl::Image effectA, effectB;
+    GLsync frameFence = nullptr;  // set after the 3D of the frame before
     GLuint fragQuery[2] = {0, 0};  // camera passes, shadow map
     bool fragPending = false;
     GLenum fragTarget = 0;
@@ -419,7 +420,13 @@ void RenderSystem::render() {
     }
     if (!gpu_) init();
     if (initFailed_) return;
-    stats_.drawCalls = stats_.visible = stats_.culled = 0;
+    stats_.drawCalls = stats_.visible = stats_.culled = stats_.offscreenCameras = 0;
+    // The frame before's 3D done first: with no vsync and a swap that does not wait, a
+    // software rasteriser otherwise queues frame after frame drawn to the screen.
+    if (gpu_->frameFence) {
+        glClientWaitSync(gpu_->frameFence, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
+        glDeleteSync(gpu_->frameFence);
+    }
     gpu_->time = time().unscaledTime();
 
     sorted_.assign(reg.cameras.begin(), reg.cameras.end());
@@ -494,6 +501,7 @@ void RenderSystem::render() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, int(screen.x), int(screen.y));
     glDisable(GL_SCISSOR_TEST);
+    gpu_->frameFence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     stats_.cpuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -597,10 +605,11 @@ void RenderSystem::renderCamera(Camera& cam) {
     int vw = std::max(1, int(cam.viewportSize.x * full.x)), vh = std::max(1, int(cam.viewportSize.y * full.y));
     GLuint targetFbo = target ? target->fbo : 0;
 
-    // Effects: any other enabled component on the camera's node may draw into dst.
+    // Effects: only a component that will draw an image needs the off-screen copy; most
+    // cameras carry scripts that draw nothing, and those render straight to the target.
     bool effects = false;
     for (auto& c : cam.node().components())
-        if (c.get() != &cam && c->enabled() && !dynamic_cast<Light*>(c.get())) effects = true;
+        if (c.get() != &cam && c->isActiveAndEnabled() && c->drawsRenderImage()) effects = true;
     // Below full scale the screen's cameras draw into a smaller image that is stretched
     // over their viewport; the UI stays at full resolution.
     int iw = vw, ih = vh;
@@ -612,6 +621,7 @@ void RenderSystem::renderCamera(Camera& cam) {
 
     bool offscreen = scaled || effects;
     if (offscreen) {
+        ++stats_.offscreenCameras;
         g.effectA.resize(iw, ih);
         glBindFramebuffer(GL_FRAMEBUFFER, g.effectA.fbo());
         glViewport(0, 0, iw, ih);
@@ -657,7 +667,7 @@ void RenderSystem::renderCamera(Camera& cam) {
     }
     auto* out = static_cast<gl::Image*>(src);
     if (!scaled) {
-        // Same size: a plain copy, no shading (most cameras carry components that draw nothing).
+        // Same size: a plain copy, no shading (every effect passed the image on).
         glBindFramebuffer(GL_READ_FRAMEBUFFER, out->fbo());
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targetFbo);
         glBlitFramebuffer(0, 0, vw, vh, vx, vy, vx + vw, vy + vh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -1150,6 +1160,7 @@ void RenderSystem::sceneLoaded() {}
 
 void RenderSystem::shutdown() {
     if (gpu_) gl::releaseWhiteTexture();
+    if (gpu_ && gpu_->frameFence) glDeleteSync(gpu_->frameFence);
     gpu_.reset();
     batch_.reset();
 }

@@ -52,6 +52,7 @@ public:
         long long fragments = -1;
         long long shadowFragments = -1;
         int shadowRedraws = 0;  // since start: frames whose shadow map was drawn again
+        int offscreenCameras = 0;  // last render(): cameras drawn through an off-screen image
     };
     void countFragments(bool on) { countFragments_ = on; }
     // The share of the window's width and height the 3D view is drawn at (0.25..1) and

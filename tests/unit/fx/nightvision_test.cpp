@@ -11,6 +11,7 @@
 #include "game/fx/SceneUtils.h"
 #include "game/fx/UBNightVisionsPE.h"
 #include "game/register.h"
+#include "platform/engine/audio.h"
 #include "runtime/render/registry.h"
 #include "runtime/render/render_system.h"
 #include "runtime/render/window.h"
@@ -151,6 +152,47 @@ TEST_F(NightVision, WithoutAShaderNothingIsDrawnAndTheImagePassesUnchanged) {
         EXPECT_NEAR(p.y, p.z, 2);
     }
     EXPECT_NEAR(center().y, corner().y, 2) << "no vignette";
+}
+
+// The camera draws through an off-screen image only while something will draw into it:
+// an enabled effect with a shader, or a render scale below 1. Otherwise it renders
+// straight to the screen, and an audio listener on its node changes nothing.
+TEST_F(NightVision, TheCameraDrawsStraightToTheScreenUnlessAnEffectWillDraw) {
+    rb::Node* cam = rb::findNode("/Cam");
+    cam->add<rb::AudioListener>();  // a component that draws nothing
+    rb::Shader* shader = nv().Shader;
+    struct Case {
+        const char* what;
+        bool enabled;
+        bool withShader;
+        float scale;
+        int offscreen;
+        bool green;
+    } cases[] = {
+        {"effect on", true, true, 1, 1, true},
+        {"effect disabled", false, true, 1, 0, false},
+        {"effect without a shader", true, false, 1, 0, false},
+        {"half scale, effect disabled", false, true, 0.5f, 1, false},
+        {"half scale, effect on", true, true, 0.5f, 1, true},
+        {"full scale again, effect disabled", false, true, 1, 0, false},
+    };
+    auto* rs = rb::RenderSystem::instance();
+    for (auto& c : cases) {
+        nv().setEnabled(c.enabled);
+        nv().Shader = c.withShader ? shader : nullptr;
+        rs->setRenderScale(c.scale);
+        frame();
+        EXPECT_EQ(rs->stats().offscreenCameras, c.offscreen) << c.what;
+        rb::Vec3 p = center();
+        if (c.green) {
+            EXPECT_GT(p.y, p.x + 80) << c.what << ": the effect drew";
+        } else {
+            EXPECT_NEAR(p.x, 77, 2) << c.what << ": the camera's own grey";
+            EXPECT_NEAR(p.y, 77, 2) << c.what;
+            EXPECT_NEAR(corner().y, 77, 2) << c.what << ": every pixel of it";
+        }
+    }
+    rs->setRenderScale(1);
 }
 
 TEST(NightVisionShader, CompilesAsGlslEs300) {
