@@ -470,9 +470,11 @@ def reward_panel():
 
 
 def coin_bar():
-    return node("CoinBar", [rect((-220, -70), (360, 90), (1, 1)), image(PANEL)], [
-        coin_icon("Icon", (-130, 0), 64),
-        node("coinText", [rect((40, 0), (260, 80)), text("0", HEADING, ACCENT, "middleRight", True)]),
+    # Under the title row at the right: a portrait window's top banner leaves too little
+    # room beside it, and the level grid and the settings toggles end left of it at 4:3.
+    return node("CoinBar", [rect((-190, -302), (300, 80), (1, 1)), image(PANEL)], [
+        coin_icon("Icon", (-110, 0), 56),
+        node("coinText", [rect((35, 0), (210, 76)), text("0", HEADING, ACCENT, "middleRight", True)]),
     ])
 
 
