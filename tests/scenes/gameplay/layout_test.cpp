@@ -256,6 +256,38 @@ TEST_F(Layout, PauseWinAndFailPanelsKeepTheirControlsClearOfTheResultBanners) {
     }
 }
 
+// Pause asks for the medium rectangle and a banner at the bottom-left: a portrait window
+// has no room for both side by side, so the bottom-left one waits until there is.
+TEST_F(Layout, ABannerLeftOutForWantOfRoomShowsOnceThereIsRoom) {
+    rb::setScreenSize(720, 1280);
+    start(1);
+    h->frame();
+    ASSERT_TRUE(h->press("/Canvas/HUD/PauseButton"));
+    h->seconds(0.5);
+    ASSERT_TRUE(h->active("/Canvas/level_pause"));
+    rb::BannerController& bc = *AdsManager::Instance->bannerViewController;
+    const auto& small2 = bc.view(rb::BannerSlot::Small2);
+    EXPECT_TRUE(bc.view(rb::BannerSlot::Large).exists);
+    EXPECT_TRUE(bc.view(rb::BannerSlot::Small).exists);
+    EXPECT_FALSE(small2.exists) << "no room beside the medium rectangle";
+
+    rb::setScreenSize(1280, 720);  // the window turned to landscape
+    h->frame();
+    ASSERT_TRUE(small2.exists) << "room now";
+    EXPECT_EQ(small2.position, rb::AdPosition::BottomLeft);
+    EXPECT_TRUE(bc.view(rb::BannerSlot::Large).exists);
+    expectClearLayout(*h, "pause in landscape", 9);
+
+    rb::setScreenSize(720, 1280);  // and back
+    h->frame();
+    EXPECT_FALSE(small2.exists);
+    EXPECT_TRUE(bc.view(rb::BannerSlot::Large).exists) << "the medium rectangle keeps its place";
+
+    AdsManager::Instance->HideLargeBanner();
+    EXPECT_TRUE(small2.exists) << "shown as soon as the banner in its way goes";
+    EXPECT_EQ(small2.position, rb::AdPosition::BottomLeft);
+}
+
 TEST_F(Layout, TheCheckpointHudKeepsItsReadoutsClearOfTheMinimap) {
     for (Size s : kSizes) {
         SCOPED_TRACE(sizeName(s));
