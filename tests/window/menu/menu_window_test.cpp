@@ -54,8 +54,8 @@ TEST(MenuWindow, AnXClientClicksThroughTheMenuToLevelOne) {
     Px play = px(960 - 220, 620);
     EXPECT_TRUE(near(main.at(play.x, play.y), green)) << main.at(play.x, play.y).x;
     // The coin picture before the balance at the top right, under the title row (56 units
-    // round canvas 1620,778).
-    Px coin = px(1620, 778);
+    // round canvas 1615,778).
+    Px coin = px(1615, 778);
     EXPECT_TRUE(rbtest::showsCoin(main, coin.x, coin.y, 20)) << "no coin before the balance";
     // Garage: the vehicle stands on the turntable in the middle of the shot: most samples
     // there are neither the backdrop nor the turntable's own grey (taken at its front rim).
