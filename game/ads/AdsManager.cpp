@@ -223,7 +223,8 @@ void AdsManager::PlaceBanners(int fresh) {
         bool clear = true;
         for (int j = 0; j < count && clear; ++j) clear = !overlap(r, placed[j]);
         if (!clear) {
-            if (v.exists) debug(std::string("Banner ") + rb::bannerSlotName(slot) + " left out: no room beside the others.");
+            // A fixed line: this runs inside the win and fail sequences, which allocate nothing.
+            if (v.exists) rb::logDebug(kArea, "A banner is left out: no room beside the others.");
             bannerViewController->destroyBanner(slot);
             continue;
         }
