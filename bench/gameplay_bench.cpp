@@ -1,6 +1,7 @@
 // The gameplay scene: frame cost headless (logic and physics, no drawing) on level 1 and
 // on the heaviest layout with the route driver at the wheel, heap allocations per steady
-// frame, the scene's load time, and the frame in a real 1280x720 GL context.
+// frame, the HUD's own frame, the scene's load time, and the frame in a real 1280x720 GL
+// context.
 //   gameplay_bench                                  (headless figures)
 //   SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 gameplay_bench   (the window figure on llvmpipe too)
 #define RB_COUNT_ALLOCATIONS
@@ -16,6 +17,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "game/flow/DriveHud.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/LaunchOptions.h"
 #include "game/flow/SaveData.h"
@@ -144,6 +146,21 @@ BENCHMARK(BM_GameplayFrameHeadless)->Arg(1)->Arg(9)->Arg(50)->Unit(benchmark::kM
 // 100 s of level 50's 128 s route and of level 45's 110 s.
 BENCHMARK(BM_GameplayFrameHeadless)->Name("BM_GameplayFrameHeadlessDriving")->Arg(50)->Arg(45)
     ->Unit(benchmark::kMicrosecond)->Iterations(6000);
+
+// The HUD's own frame (speed readout, key plates) on level 1, with the plates shown: the
+// key map is looked up when it changes, not each frame.
+void BM_DriveHudFrame(benchmark::State& state) {
+    Session s;
+    if (!s.start(state, 1, false)) return;
+    rb::Node* node = rb::findNode("/Canvas/HUD");
+    DriveHud* hud = node ? node->get<DriveHud>() : nullptr;
+    if (!hud) {
+        state.SkipWithError("no DriveHud on /Canvas/HUD");
+        return;
+    }
+    for (auto _ : state) hud->onFrame();
+}
+BENCHMARK(BM_DriveHudFrame)->Unit(benchmark::kNanosecond)->MinTime(1);
 
 void BM_GameplaySceneLoad(benchmark::State& state) {
     Session s;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/engine/scene.h"
+#include "platform/engine/ui.h"
 
 namespace rb {
 
@@ -241,6 +242,9 @@ inline constexpr int kBannerSlotCount = 4;
 const char* bannerSlotName(BannerSlot s);  // "small", "small2", "gameplay", "large"
 // Small slots take the standard banner, the large one the medium rectangle.
 AdSize bannerSlotSize(BannerSlot s);
+// Where a banner of this size at this position draws in the window now: pixels from the
+// bottom-left, at the scale of the network's own canvas.
+Rect bannerRect(AdSize size, AdPosition position);
 
 // The four banner slots. A banner is drawn once it has loaded.
 class BannerController final : public Component {

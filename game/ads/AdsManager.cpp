@@ -1,11 +1,13 @@
 #include "game/ads/AdsManager.h"
 
 #include <exception>
+#include <iterator>
 
 #include "game/ads/RewardSink.h"
 #include "game/flow/SaveData.h"
 #include "game/rewards/RewardPay.h"
 #include "platform/analytics.h"
+#include "platform/engine/render.h"
 
 namespace {
 
@@ -15,6 +17,12 @@ constexpr int kMenuCoinReward = 250;
 constexpr float kRewardDelay = 0.15f;  // lets the ad's close settle before the payout
 
 void debug(const std::string& s) { rb::logDebug(kArea, s); }
+
+// Banners that only touch along an edge both show whole.
+bool overlap(const rb::Rect& a, const rb::Rect& b) {
+    const float e = 0.5f;
+    return a.x + e < b.x + b.w && b.x + e < a.x + a.w && a.y + e < b.y + b.h && b.y + e < a.y + a.h;
+}
 
 }  // namespace
 
@@ -178,29 +186,58 @@ void AdsManager::OnVideoAdShowComplete(std::string_view placement, rb::VideoAdsC
 
 // ---- banners ----
 
-void AdsManager::SmallBannerShow(rb::AdPosition p) {
-    if (bannerViewController) bannerViewController->showBanner(rb::BannerSlot::Small, p);
+void AdsManager::SmallBannerShow(rb::AdPosition p) { WantBanner(rb::BannerSlot::Small, p); }
+void AdsManager::SmallBannerShow2(rb::AdPosition p) { WantBanner(rb::BannerSlot::Small2, p); }
+void AdsManager::SmallBannerShowGamePlay(rb::AdPosition p) { WantBanner(rb::BannerSlot::GamePlay, p); }
+void AdsManager::LargeBannerShow() { WantBanner(rb::BannerSlot::Large, rb::AdPosition::BottomRight); }
+void AdsManager::HideSmallBanner() { DropBanner(rb::BannerSlot::Small); }
+void AdsManager::HideSmallBanner2() { DropBanner(rb::BannerSlot::Small2); }
+void AdsManager::HideSmallBannerGamePlay() { DropBanner(rb::BannerSlot::GamePlay); }
+void AdsManager::HideLargeBanner() { DropBanner(rb::BannerSlot::Large); }
+
+void AdsManager::WantBanner(rb::BannerSlot slot, rb::AdPosition position) {
+    wanted_[static_cast<int>(slot)] = {true, position};
+    PlaceBanners(static_cast<int>(slot));
 }
-void AdsManager::SmallBannerShow2(rb::AdPosition p) {
-    if (bannerViewController) bannerViewController->showBanner(rb::BannerSlot::Small2, p);
+
+void AdsManager::DropBanner(rb::BannerSlot slot) {
+    wanted_[static_cast<int>(slot)].on = false;
+    if (bannerViewController) bannerViewController->destroyBanner(slot);
+    PlaceBanners(-1);  // one left out for it may fit now
 }
-void AdsManager::SmallBannerShowGamePlay(rb::AdPosition p) {
-    if (bannerViewController) bannerViewController->showBanner(rb::BannerSlot::GamePlay, p);
+
+void AdsManager::PlaceBanners(int fresh) {
+    if (!bannerViewController) return;
+    placedFor_ = rb::screenSize();
+    static constexpr rb::BannerSlot kOrder[] = {rb::BannerSlot::Large, rb::BannerSlot::Small, rb::BannerSlot::Small2,
+                                                rb::BannerSlot::GamePlay};
+    static_assert(std::size(kOrder) == rb::kBannerSlotCount);
+    rb::Rect placed[rb::kBannerSlotCount];
+    int count = 0;
+    for (rb::BannerSlot slot : kOrder) {
+        const int i = static_cast<int>(slot);
+        const WantedBanner& w = wanted_[i];
+        if (!w.on) continue;
+        const rb::BannerController::View& v = bannerViewController->view(slot);
+        const rb::Rect r = rb::bannerRect(rb::bannerSlotSize(slot), w.position);
+        bool clear = true;
+        for (int j = 0; j < count && clear; ++j) clear = !overlap(r, placed[j]);
+        if (!clear) {
+            // A fixed line: this runs inside the win and fail sequences, which allocate nothing.
+            if (v.exists) rb::logDebug(kArea, "A banner is left out: no room beside the others.");
+            bannerViewController->destroyBanner(slot);
+            continue;
+        }
+        placed[count++] = r;
+        if (i == fresh || !v.exists || v.position != w.position) bannerViewController->showBanner(slot, w.position);
+    }
 }
-void AdsManager::LargeBannerShow() {
-    if (bannerViewController) bannerViewController->showBanner(rb::BannerSlot::Large, rb::AdPosition::BottomRight);
-}
-void AdsManager::HideSmallBanner() {
-    if (bannerViewController) bannerViewController->destroyBanner(rb::BannerSlot::Small);
-}
-void AdsManager::HideSmallBanner2() {
-    if (bannerViewController) bannerViewController->destroyBanner(rb::BannerSlot::Small2);
-}
-void AdsManager::HideSmallBannerGamePlay() {
-    if (bannerViewController) bannerViewController->destroyBanner(rb::BannerSlot::GamePlay);
-}
-void AdsManager::HideLargeBanner() {
-    if (bannerViewController) bannerViewController->destroyBanner(rb::BannerSlot::Large);
+
+void AdsManager::onFrame() {
+    // A reshaped window may fit a banner left out, or no longer fit one shown.
+    if (Instance != this) return;
+    const rb::Vec2 s = rb::screenSize();
+    if (s.x != placedFor_.x || s.y != placedFor_.y) PlaceBanners(-1);
 }
 
 // ---- interstitials ----

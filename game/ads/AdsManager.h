@@ -59,6 +59,7 @@ public:
 
     void onCreate() override;
     void onStart() override;
+    void onFrame() override;
     void onDestroy() override;
 
     void Init();
@@ -101,6 +102,21 @@ public:
     static void describe(rb::TypeBuilder<AdsManager>& t);
 
 private:
+    // The banners the game has asked for. Each shows unless it would cover one placed
+    // before it (the medium rectangle first, then the slots in order): a portrait window
+    // has no room beside the medium rectangle for a bottom banner. A banner left out
+    // shows once there is room (the one in its way hidden, or the window reshaped).
+    struct WantedBanner {
+        bool on = false;
+        rb::AdPosition position = rb::AdPosition::Top;
+    };
+    void WantBanner(rb::BannerSlot slot, rb::AdPosition position);
+    void DropBanner(rb::BannerSlot slot);
+    // fresh: the slot the game has just asked for, requested anew even where it already is.
+    void PlaceBanners(int fresh);
+    WantedBanner wanted_[rb::kBannerSlotCount];
+    rb::Vec2 placedFor_{};  // the window size the banners were placed for
+
     void BindControllers();
     void OnPrimaryInitialized(const rb::InitializationStatus* status);
     void OnVideoAdFailed(std::string_view placement);

@@ -39,6 +39,14 @@ void DriveHud::onCreate() {
             if (auto* t = n->child(0)->get<rb::Text>()) t->text.reserve(16);
 }
 
+void DriveHud::onStart() {
+    // The key map is read at start-up: the plates are looked up now, and again only when
+    // the map is replaced.
+    const rb::Input& in = rb::input();
+    platesFor_ = in.keyMapVersion();
+    updatePlates(in);
+}
+
 int DriveHud::shownSpeed(float metresPerSecond) {
     if (!std::isfinite(metresPerSecond)) return 0;
     const float kmh = std::fabs(metresPerSecond) * 3.6f;
@@ -114,8 +122,11 @@ void DriveHud::onFrame() {
         }
     }
     const rb::Input& in = rb::input();
-    // Cheap enough to ask each frame; a plate's text changes only with its binding.
-    const bool bindingChanged = updatePlates(in);
+    bool bindingChanged = false;
+    if (in.keyMapVersion() != platesFor_) {
+        platesFor_ = in.keyMapVersion();
+        bindingChanged = updatePlates(in);
+    }
     const int hints = keyboardDrives(in, rb::screenSize()) ? 1 : 0;
     if (hints != hintsShown_ || bindingChanged) {
         hintsShown_ = hints;

@@ -1,6 +1,7 @@
 #pragma once
 // The HUD's readouts: the vehicle's speed in km/h and, while a keyboard drives on a
 // desktop-shaped window, the key of each on-screen control on a plate at its foot.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ public:
     std::vector<std::string> hintKeys;
 
     void onCreate() override;
+    void onStart() override;
     void onFrame() override;
     static void describe(rb::TypeBuilder<DriveHud>& t);
 
@@ -38,6 +40,7 @@ private:
     };
     bool updatePlates(const rb::Input& in);  // true when a plate's key changed
     std::vector<Plate> plates_;
+    std::uint32_t platesFor_ = 0;  // the key map version the plates were looked up for
     int shown_ = -1;
     int hintsShown_ = -1;  // -1: not applied yet
 };

@@ -50,6 +50,9 @@ public:
     // `game` under the player's remap: a key remapped onto it if any (the first in key
     // order), else the key itself unless it was remapped away; Unknown when none does.
     virtual Key physicalKey(Key game) const = 0;
+    // Changes each time the player's remap is replaced, so what physicalKey answered
+    // holds until it does.
+    virtual std::uint32_t keyMapVersion() const = 0;
 };
 Input& input();
 

@@ -51,9 +51,13 @@ public:
     bool lastInputWasTouch() const override { return lastTouch_; }
     bool lastInputWasPad() const override { return lastPad_; }
     Key physicalKey(Key game) const override { return keys_.physicalFor(game); }
+    std::uint32_t keyMapVersion() const override { return keyMapVersion_; }
 
     // The player's remap: the window's key reader applies it to each physical key.
-    void setKeyMap(const KeyMap& m) { keys_ = m; }
+    void setKeyMap(const KeyMap& m) {
+        keys_ = m;
+        ++keyMapVersion_;
+    }
     const KeyMap& keyMap() const { return keys_; }
 
     void readInput() override;
@@ -80,6 +84,7 @@ private:
     bool lastPad_ = false;
     bool hidden_ = false;
     KeyMap keys_;
+    std::uint32_t keyMapVersion_ = 0;
 };
 
 }  // namespace rb

@@ -470,9 +470,13 @@ def reward_panel():
 
 
 def coin_bar():
-    return node("CoinBar", [rect((-220, -70), (360, 90), (1, 1)), image(PANEL)], [
-        coin_icon("Icon", (-130, 0), 64),
-        node("coinText", [rect((40, 0), (260, 80)), text("0", HEADING, ACCENT, "middleRight", True)]),
+    # Under the title row at the right: a portrait window's top banner leaves too little
+    # room beside it, and the level grid and the settings toggles end left of it at 4:3.
+    # Seven digits fit at body size; a longer balance runs left on one line, never wraps.
+    amount = dict(text("0", BODY, ACCENT, "middleRight", True), wrap=False)
+    return node("CoinBar", [rect((-190, -302), (300, 80), (1, 1)), image(PANEL)], [
+        coin_icon("Icon", (-115, 0), 56),
+        node("coinText", [rect((30, 0), (220, 76)), amount]),
     ])
 
 

@@ -6,7 +6,9 @@
 #include <string_view>
 
 #include "platform/analytics.h"
+#include "platform/engine/render.h"
 #include "platform/engine/time.h"
+#include "runtime/services/ads/ads_overlay.h"
 #include "runtime/services/ads/ads_system.h"
 
 namespace rb {
@@ -106,6 +108,23 @@ const char* bannerSlotName(BannerSlot s) {
 }
 
 AdSize bannerSlotSize(BannerSlot s) { return s == BannerSlot::Large ? kAdSizeMediumRectangle : kAdSizeBanner; }
+
+Rect bannerRect(AdSize size, AdPosition position) {
+    const Canvas overlay;  // the overlay's canvas keeps the default reference and match
+    const float k = overlay.scaleFactor();
+    const float w = float(size.width) * kAdUnitsPerDp * k, h = float(size.height) * kAdUnitsPerDp * k;
+    const Vec2 s = screenSize();
+    // Pinned by its corner at the anchor, as the overlay pins it: a fraction of the room left.
+    Vec2 a{0.5f, 1};
+    switch (position) {
+        case AdPosition::Top: a = {0.5f, 1}; break;
+        case AdPosition::Bottom: a = {0.5f, 0}; break;
+        case AdPosition::TopLeft: a = {0, 1}; break;
+        case AdPosition::BottomLeft: a = {0, 0}; break;
+        case AdPosition::BottomRight: a = {1, 0}; break;
+    }
+    return {a.x * (s.x - w), a.y * (s.y - h), w, h};
+}
 
 const char* videoAdsInitErrorName(VideoAdsInitError e) {
     switch (e) {

@@ -1,6 +1,7 @@
 // Every panel laid out at three window shapes with the banners its screen requests: every
-// control lies inside the window, none sits under a banner, and no two controls (other
-// than one inside the other) overlap.
+// control lies inside the window, none sits under a banner, no two controls (other than
+// one inside the other) overlap, no two banners overlap, and the coin balance reads clear
+// of every banner and control.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -124,6 +125,12 @@ void expectClearLayout(rbtest::Harness& h, const std::string& screen, std::size_
     const std::vector<Placed> controls = shownControls(h);
     EXPECT_GE(controls.size(), minControls) << screen << ": the panel's controls are not shown";
     EXPECT_FALSE(banners.empty()) << screen << ": no banner requested";
+    // Banners shown together each show whole: one drawn over another hides it.
+    for (std::size_t i = 0; i < banners.size(); ++i)
+        for (std::size_t j = i + 1; j < banners.size(); ++j)
+            EXPECT_FALSE(overlap(banners[i], banners[j]))
+                << screen << ": banners overlap at " << banners[i].x << "," << banners[i].y << " " << banners[i].w << "x"
+                << banners[i].h << " and " << banners[j].x << "," << banners[j].y << " " << banners[j].w << "x" << banners[j].h;
     const rb::Vec2 window = rb::screenSize();
     for (const Placed& c : controls) {
         // On the screen whole: a control cut by the window's edge is half a control.
@@ -137,6 +144,26 @@ void expectClearLayout(rbtest::Harness& h, const std::string& screen, std::size_
             if (&o < &c && !inside(c.node, o.node) && !inside(o.node, c.node)) {
                 EXPECT_FALSE(overlap(c.px, o.px)) << screen << ": " << c.path << " overlaps " << o.path;
             }
+        }
+    }
+}
+
+// Information a player reads (the coin balance) is no control, but no banner or control
+// may cover it, and it lies inside the window.
+void expectReadableClear(rbtest::Harness& h, const std::string& screen, const std::string& path) {
+    rb::Node* n = h.node(path);
+    ASSERT_NE(n, nullptr) << path;
+    ASSERT_TRUE(n->activeInHierarchy()) << screen << ": " << path << " not shown";
+    const rb::Rect r = h.runtime().uiSystem().screenRect(*n);
+    const rb::Vec2 window = rb::screenSize();
+    EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.x + r.w <= window.x + 0.5f && r.y + r.h <= window.y + 0.5f)
+        << screen << ": " << path << " beyond the window";
+    for (const rb::Rect& b : requestedBanners())
+        EXPECT_FALSE(overlap(r, b)) << screen << ": " << path << " under the banner at " << b.x << "," << b.y << " " << b.w
+                                    << "x" << b.h;
+    for (const Placed& c : shownControls(h)) {
+        if (!inside(n, c.node)) {
+            EXPECT_FALSE(overlap(r, c.px)) << screen << ": " << path << " under " << c.path;
         }
     }
 }
@@ -222,10 +249,43 @@ TEST_F(Layout, PauseWinAndFailPanelsKeepTheirControlsClearOfTheResultBanners) {
             h->node(panel)->setActive(true);
             h->frame();
             expectClearLayout(*h, panel, 3);
+            if (std::string(panel) == "/Canvas/level_complete") expectReadableClear(*h, panel, "/Canvas/level_complete/BalanceRow");
             expectTitleClear(*h, std::string(panel) + (std::string(panel) == "/Canvas/level_fail" ? "/Title" : "/OnCompleteModeText"));
             h->node(panel)->setActive(false);
         }
     }
+}
+
+// Pause asks for the medium rectangle and a banner at the bottom-left: a portrait window
+// has no room for both side by side, so the bottom-left one waits until there is.
+TEST_F(Layout, ABannerLeftOutForWantOfRoomShowsOnceThereIsRoom) {
+    rb::setScreenSize(720, 1280);
+    start(1);
+    h->frame();
+    ASSERT_TRUE(h->press("/Canvas/HUD/PauseButton"));
+    h->seconds(0.5);
+    ASSERT_TRUE(h->active("/Canvas/level_pause"));
+    rb::BannerController& bc = *AdsManager::Instance->bannerViewController;
+    const auto& small2 = bc.view(rb::BannerSlot::Small2);
+    EXPECT_TRUE(bc.view(rb::BannerSlot::Large).exists);
+    EXPECT_TRUE(bc.view(rb::BannerSlot::Small).exists);
+    EXPECT_FALSE(small2.exists) << "no room beside the medium rectangle";
+
+    rb::setScreenSize(1280, 720);  // the window turned to landscape
+    h->frame();
+    ASSERT_TRUE(small2.exists) << "room now";
+    EXPECT_EQ(small2.position, rb::AdPosition::BottomLeft);
+    EXPECT_TRUE(bc.view(rb::BannerSlot::Large).exists);
+    expectClearLayout(*h, "pause in landscape", 9);
+
+    rb::setScreenSize(720, 1280);  // and back
+    h->frame();
+    EXPECT_FALSE(small2.exists);
+    EXPECT_TRUE(bc.view(rb::BannerSlot::Large).exists) << "the medium rectangle keeps its place";
+
+    AdsManager::Instance->HideLargeBanner();
+    EXPECT_TRUE(small2.exists) << "shown as soon as the banner in its way goes";
+    EXPECT_EQ(small2.position, rb::AdPosition::BottomLeft);
 }
 
 TEST_F(Layout, TheCheckpointHudKeepsItsReadoutsClearOfTheMinimap) {
@@ -271,6 +331,8 @@ TEST_F(Layout, MenuTitlesAndPanelsKeepClearOfTheirBanners) {
             }
             ASSERT_TRUE(h->active(sc.panel)) << sc.panel;
             expectClearLayout(*h, sc.panel, sc.minControls);
+            // The balance shows over every menu screen.
+            expectReadableClear(*h, sc.panel, "/Canvas/CoinBar");
             if (h->node(std::string(sc.panel) + "/Title")) expectTitleClear(*h, std::string(sc.panel) + "/Title");
         }
     }

@@ -53,8 +53,9 @@ TEST(MenuWindow, AnXClientClicksThroughTheMenuToLevelOne) {
     // Main panel: the green PLAY button left of its label, the title's orange letters above.
     Px play = px(960 - 220, 620);
     EXPECT_TRUE(near(main.at(play.x, play.y), green)) << main.at(play.x, play.y).x;
-    // The coin picture before the balance at the top right (64 units round canvas 1570,1010).
-    Px coin = px(1570, 1010);
+    // The coin picture before the balance at the top right, under the title row (56 units
+    // round canvas 1615,778).
+    Px coin = px(1615, 778);
     EXPECT_TRUE(rbtest::showsCoin(main, coin.x, coin.y, 20)) << "no coin before the balance";
     // Garage: the vehicle stands on the turntable in the middle of the shot: most samples
     // there are neither the backdrop nor the turntable's own grey (taken at its front rim).
