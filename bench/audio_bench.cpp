@@ -211,7 +211,7 @@ void runFleet(benchmark::State& st, bool withSound) {
             for (auto& l : p->layers)
                 if (l.clip && std::find(seen.begin(), seen.end(), l.clip) == seen.end()) {
                     seen.push_back(l.clip);
-                    bytes += l.clip->samples().size() * sizeof(std::int16_t);
+                    bytes += l.clip->frames() * static_cast<std::size_t>(l.clip->channels()) * sizeof(std::int16_t);
                 }
         }
         st.counters["engineClipKiB"] = static_cast<double>(bytes) / 1024.0;

@@ -246,7 +246,7 @@ void GameManager::setupCheckpointMode() {
 
 void GameManager::setupLevelMode() {
     int index = SaveData::Level_Selected - 1;
-    if (index < 0 || index >= static_cast<int>(Levels.size()) || !Levels[static_cast<std::size_t>(index)]) {
+    if (index < 0 || index >= static_cast<int>(Levels.size()) || Levels[static_cast<std::size_t>(index)].empty()) {
         // The menu only offers existing levels; a bad number here is a broken launch.
         LaunchOptions::error = "no level " + std::to_string(SaveData::Level_Selected) + " (there are " +
                                std::to_string(Levels.size()) + ")";
@@ -254,7 +254,18 @@ void GameManager::setupLevelMode() {
         rb::app().quit();
         return;
     }
-    level = rb::spawn(*Levels[static_cast<std::size_t>(index)]);
+    // Only the layout played is read; a field it gets wrong keeps its default, as in a
+    // scene, but a file that yields no layout ends the run.
+    std::string loadErr;
+    rb::Template* layout = Levels[static_cast<std::size_t>(index)].load(loadErr);
+    if (!layout) {
+        LaunchOptions::error = "level " + std::to_string(SaveData::Level_Selected) + " cannot be played: " + loadErr;
+        rb::logError("gameplay", LaunchOptions::error);
+        rb::app().quit();
+        return;
+    }
+    if (!loadErr.empty()) rb::logError("gameplay", loadErr);
+    level = rb::spawn(*layout);
     level->setActive(true);
 
     rb::Node* spawnPoint = level->child(0) ? level->child(0)->child(0) : nullptr;

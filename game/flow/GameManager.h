@@ -32,7 +32,7 @@ public:
     rb::Image* Damage = nullptr;              ///< health bar
     rb::Text* GameOver_Text = nullptr;        ///< centre caption
     rb::Text* OnCompleteModeText = nullptr;
-    std::vector<rb::Template*> Levels;        ///< layout i is level i + 1
+    std::vector<rb::TemplateRef> Levels;      ///< layout i is level i + 1, read when played
     std::vector<rb::Template*> Vehicles;      ///< by vehicle number
     rb::Node* car = nullptr;
     rb::Template* arrow = nullptr;            ///< checkpoint pointer template

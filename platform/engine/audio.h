@@ -22,6 +22,8 @@ inline constexpr float kSilentDb = -80.0f;
 float dbToGain(float db);
 
 // Decoded PCM (WAV: 8 or 16 bit, mono or stereo), kept as 16-bit interleaved samples.
+// A clip loaded from a file while a sound device is open hands them to the device and
+// keeps none (samples() is empty); its channels, rate and length stay.
 class AudioClip : public Asset {
 public:
     static constexpr const char* kAssetType = "AudioClip";
@@ -31,7 +33,7 @@ public:
 
     int channels() const { return channels_; }
     int sampleRate() const { return sampleRate_; }
-    std::size_t frames() const { return channels_ ? samples_.size() / static_cast<std::size_t>(channels_) : 0; }
+    std::size_t frames() const { return frames_; }
     float length() const { return sampleRate_ ? static_cast<float>(frames()) / static_cast<float>(sampleRate_) : 0.0f; }
     const std::vector<std::int16_t>& samples() const { return samples_; }
     // A silent stand-in for a file that could not be loaded.
@@ -41,6 +43,7 @@ public:
 private:
     friend struct AudioClipBackend;
     std::vector<std::int16_t> samples_;
+    std::size_t frames_ = 0;
     int channels_ = 1;
     int sampleRate_ = 22050;
     bool placeholder_ = false;

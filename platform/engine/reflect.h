@@ -22,6 +22,7 @@ namespace rb {
 class Component;
 class Node;
 class Template;
+class TemplateRef;
 class Asset;
 
 enum class FieldKind : std::uint8_t {
@@ -29,6 +30,7 @@ enum class FieldKind : std::uint8_t {
     Node,       // Node*
     Component,  // pointer to a component type
     Template,   // Template*
+    TemplateRef,  // TemplateRef: a template file read when first asked for
     Asset,      // pointer to an asset type (material, texture, clip...)
     Record,     // a plain struct with its own field table
     Call,       // a binding: target component, operation, argument
@@ -155,6 +157,7 @@ template <class E> constexpr FieldKind kindOf() {
     else if constexpr (std::is_same_v<E, Quat>) return FieldKind::Quat;
     else if constexpr (std::is_same_v<E, Node*>) return FieldKind::Node;
     else if constexpr (std::is_same_v<E, Template*>) return FieldKind::Template;
+    else if constexpr (std::is_same_v<E, TemplateRef>) return FieldKind::TemplateRef;
     else if constexpr (std::is_same_v<E, Call>) return FieldKind::Call;
     else if constexpr (std::is_pointer_v<E> &&
                        std::is_base_of_v<Component, std::remove_pointer_t<E>>)

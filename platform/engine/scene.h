@@ -247,6 +247,22 @@ private:
     std::unique_ptr<Node> root_;
 };
 
+// A template a field names without parsing it: read when first asked for, so a list of
+// fifty level layouts costs fifty paths until one is played. The loaded copy lasts until
+// the next scene load, unless a template field or a node loaded the same file for keeps.
+class TemplateRef {
+public:
+    TemplateRef() = default;
+    explicit TemplateRef(std::string path) : path_(std::move(path)) {}
+    const std::string& path() const { return path_; }
+    bool empty() const { return path_.empty(); }
+    // The template, or nullptr with each problem in `error`, "file: /json/pointer: message"
+    // one a line. An empty reference loads nothing and says so.
+    Template* load(std::string& error) const;
+private:
+    std::string path_;
+};
+
 // Spawning: references inside the template point into the clone; assets stay shared.
 Node* spawn(const Template& t);                                     // template's own placement
 Node* spawn(const Template& t, Vec3 position, Quat rotation, Node* parent = nullptr);

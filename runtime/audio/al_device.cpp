@@ -24,6 +24,10 @@ void skipMissingSoundCards() {
     setenv("ALSOFT_DRIVERS", "-alsa,-oss", 0);
 }
 
+// No effect slots are used: without auxiliary sends each of the context's voices is
+// smaller (0.7 MB less for the 256 a context makes up front).
+const ALCint kNoSends[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+
 }  // namespace
 
 AlDevice::~AlDevice() { close(); }
@@ -33,7 +37,7 @@ void AlDevice::open(const AudioDeviceOptions& opt, std::string& note) {
     if (opt.preferDevice) {
         skipMissingSoundCards();
         if (ALCdevice* d = alcOpenDevice(nullptr)) {
-            if (ALCcontext* c = alcCreateContext(d, nullptr); c && alcMakeContextCurrent(c)) {
+            if (ALCcontext* c = alcCreateContext(d, kNoSends); c && alcMakeContextCurrent(c)) {
                 device_ = d;
                 context_ = c;
                 output_ = AudioOutput::Device;
@@ -66,7 +70,8 @@ bool AlDevice::openLoopback(const AudioDeviceOptions& opt, std::string& note) {
     channels_ = opt.loopbackChannels == 1 ? 1 : 2;
     rate_ = opt.loopbackRate > 0 ? opt.loopbackRate : 44100;
     const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, channels_ == 1 ? ALC_MONO_SOFT : ALC_STEREO_SOFT,
-                            ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_FREQUENCY, rate_, 0};
+                            ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_FREQUENCY, rate_,
+                            ALC_MAX_AUXILIARY_SENDS, 0, 0};
     ALCcontext* c = alcCreateContext(d, attrs);
     if (!c || !alcMakeContextCurrent(c)) {
         if (c) alcDestroyContext(c);

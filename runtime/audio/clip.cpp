@@ -2,6 +2,7 @@
 
 #include "platform/engine/audio.h"
 #include "runtime/audio/audio_system.h"
+#include "runtime/audio/clip_backend.h"
 #include "runtime/audio/wav.h"
 
 namespace rb {
@@ -12,7 +13,10 @@ float dbToGain(float db) {
 }
 
 AudioClip::AudioClip(std::vector<std::int16_t> samples, int channels, int sampleRate)
-    : samples_(std::move(samples)), channels_(channels), sampleRate_(sampleRate) {}
+    : samples_(std::move(samples)),
+      frames_(channels > 0 ? samples_.size() / static_cast<std::size_t>(channels) : 0),
+      channels_(channels),
+      sampleRate_(sampleRate) {}
 
 AudioClip::~AudioClip() {
     if (backendHandle_) AudioSystem::releaseClip(*this);
@@ -39,7 +43,10 @@ std::unique_ptr<Asset> loadClipFile(const std::string& full, const std::string& 
     }
     auto c = std::make_unique<AudioClip>(std::move(w.samples), w.channels, w.sampleRate);
     c->setPath(rel);
-    if (AudioSystem* s = AudioSystem::current()) s->upload(*c);
+    // The device keeps its own copy; the engine's clips go before the device does, so
+    // this one is never needed again.
+    if (AudioSystem* s = AudioSystem::current())
+        if (s->upload(*c)) AudioClipBackend::dropSamples(*c);
     return c;
 }
 

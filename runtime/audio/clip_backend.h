@@ -5,5 +5,6 @@
 namespace rb {
 struct AudioClipBackend {
     static std::uint32_t& handle(const AudioClip& c) { return c.backendHandle_; }
+    static void dropSamples(AudioClip& c) { std::vector<std::int16_t>().swap(c.samples_); }
 };
 }  // namespace rb

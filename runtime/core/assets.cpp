@@ -14,7 +14,10 @@ AssetLoaders& assetLoaders() {
 
 Template* Engine::loadTemplate(const std::string& relPath, std::vector<LoadError>& errors) {
     auto it = templates_.find(relPath);
-    if (it != templates_.end()) return it->second.get();
+    if (it != templates_.end()) {
+        onDemand_.erase(relPath);  // wanted for keeps now
+        return it->second.get();
+    }
     if (std::find(templatesLoading_.begin(), templatesLoading_.end(), relPath) != templatesLoading_.end()) {
         errors.push_back({relPath, "", "template refers to itself"});
         return nullptr;
@@ -30,6 +33,34 @@ Template* Engine::loadTemplate(const std::string& relPath, std::vector<LoadError
     Template* raw = t.get();
     templates_[relPath] = std::move(t);
     return raw;
+}
+
+Template* Engine::loadTemplateOnDemand(const std::string& relPath, std::vector<LoadError>& errors) {
+    if (auto it = templates_.find(relPath); it != templates_.end()) return it->second.get();
+    Template* t = loadTemplate(relPath, errors);
+    if (t) onDemand_.insert(relPath);
+    return t;
+}
+
+void Engine::dropOnDemandTemplates() {
+    for (const std::string& p : onDemand_) templates_.erase(p);
+    onDemand_.clear();
+}
+
+Template* TemplateRef::load(std::string& error) const {
+    error.clear();
+    Engine* e = Engine::current();
+    if (path_.empty() || !e) {
+        error = path_.empty() ? "no template named" : "no engine running";
+        return nullptr;
+    }
+    std::vector<LoadError> errors;
+    Template* t = e->loadTemplateOnDemand(path_, errors);
+    for (const LoadError& le : errors) error += (error.empty() ? "" : "\n") + le.str();
+    // A template with problems is still built (bad fields keep their defaults); the
+    // caller decides, from the error, whether to play it.
+    if (!t && error.empty()) error = path_ + ": /: could not be loaded";
+    return t;
 }
 
 Asset* Engine::loadAsset(const std::string& typeName, const std::string& relPath, std::string& error) {

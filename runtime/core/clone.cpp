@@ -20,6 +20,7 @@ void copyElem(const FieldInfo& f, void* d, void* s, const Remap& r) {
         case FieldKind::Quat: *static_cast<Quat*>(d) = *static_cast<Quat*>(s); break;
         case FieldKind::Node: *static_cast<Node**>(d) = r.node(*static_cast<Node**>(s)); break;
         case FieldKind::Template: *static_cast<Template**>(d) = *static_cast<Template**>(s); break;
+        case FieldKind::TemplateRef: *static_cast<TemplateRef*>(d) = *static_cast<TemplateRef*>(s); break;
         case FieldKind::Component:
             f.access->setPtr(d, r.comp(static_cast<Component*>(f.access->getPtr(s))));
             break;

@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,6 +171,10 @@ public:
 
     // Templates and assets, cached by path relative to the content folder.
     Template* loadTemplate(const std::string& relPath, std::vector<LoadError>& errors);
+    // The same through a TemplateRef: kept only until the next scene load, unless a
+    // plain load claims the file meanwhile.
+    Template* loadTemplateOnDemand(const std::string& relPath, std::vector<LoadError>& errors);
+    std::size_t templateCount() const { return templates_.size(); }
     Asset* loadAsset(const std::string& typeName, const std::string& relPath, std::string& error);
 
     // Component table (stable ids with generations).
@@ -228,6 +233,7 @@ private:
     void doLoad(int position);
     void doAsyncStep();
     void unloadScene();
+    void dropOnDemandTemplates();
     void activateNewScene(std::unique_ptr<Scene> s);
     void forEachLive(void (*fn)(Component&));
     std::unique_ptr<Scene> buildScene(int position, std::vector<LoadError>& errors);
@@ -253,6 +259,7 @@ private:
     std::map<std::string, std::unique_ptr<Template>> templates_;
     std::map<std::string, std::unique_ptr<Asset>> assets_;
     std::vector<std::string> templatesLoading_;
+    std::set<std::string> onDemand_;  // templates_ entries a scene load drops
 
     // Components in creation order; null where one was removed (compacted at frame end).
     std::vector<Component*> live_;

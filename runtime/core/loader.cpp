@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "runtime/core/clone.h"
+#include "runtime/core/file_seam.h"
 #include "runtime/core/json_text.h"
 
 namespace rb {
@@ -332,6 +333,17 @@ public:
                 for (auto& e : errs) errors_.push_back(e);
                 if (!t) { error(path, "template '" + v.get<std::string>() + "' could not be loaded"); return; }
                 *static_cast<Template**>(slot) = t;
+                return;
+            }
+            case FieldKind::TemplateRef: {
+                if (v.is_null()) { *static_cast<TemplateRef*>(slot) = TemplateRef(); return; }
+                if (!v.is_string()) return expected();
+                // Only that the file is there: its content is read and checked when played.
+                const std::string rel = v.get<std::string>();
+                std::string full, err;
+                if (!contentFilePath(engine_.contentDir(), rel, full, err)) { error(path, "template '" + rel + "' could not be loaded: " + err); return; }
+                if (!fileReadable(full)) { error(path, "template '" + rel + "' could not be loaded: no such file"); return; }
+                *static_cast<TemplateRef*>(slot) = TemplateRef(rel);
                 return;
             }
             case FieldKind::Asset: {

@@ -17,6 +17,7 @@ const char* fieldKindName(FieldKind k) {
         case FieldKind::Node: return "a node path";
         case FieldKind::Component: return "a component reference (node path, or path:Type)";
         case FieldKind::Template: return "a template file";
+        case FieldKind::TemplateRef: return "a template file";
         case FieldKind::Asset: return "an asset file";
         case FieldKind::Record: return "an object";
         case FieldKind::Call: return "a call {node, component, op, arg}";

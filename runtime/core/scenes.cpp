@@ -75,6 +75,8 @@ void Engine::unloadScene() {
         destroyNow(raw);
     }
     scene_.reset();
+    // The scene's nodes were the only users: a spawned copy never points at its template.
+    dropOnDemandTemplates();
 }
 
 void Engine::load(int position) { pendingLoad_ = position; }

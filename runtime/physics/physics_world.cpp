@@ -76,7 +76,13 @@ Physics& physics() { return serviceOrStop<Physics>(g_physics, "physics"); }
 PhysicsSystem* PhysicsSystem::current() { return g_physics; }
 
 PhysicsSystem::PhysicsSystem() {
-    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet's default pools (4096 contact manifolds, 4096 pair algorithms) are written
+    // through at creation: about 4.4 MB resident for scenes that use a handful (seven
+    // vehicles on the arena: six manifolds). Past a pool Bullet takes the heap.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = 512;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();

@@ -42,9 +42,22 @@ std::string findFont(const char* pattern) {
 struct FontCache::Impl {
     FT_Library lib = nullptr;
     FT_Face faces[2] = {nullptr, nullptr};
-    std::string bytes[2];  // a memory face reads its file's bytes for as long as it lives
+    // Each face reads its file as it needs it (tables at open, a glyph's outline when
+    // first drawn) instead of holding the whole file: 1.5 MB less for the two faces.
+    FileStream files[2];
+    FT_StreamRec streams[2] = {};
     int sizeOf[2] = {0, 0};
 };
+
+namespace {
+// FreeType's stream read: a count of 0 asks for a seek only, and answers 0 for success.
+unsigned long readFontStream(FT_Stream s, unsigned long offset, unsigned char* buffer, unsigned long count) {
+    auto* file = static_cast<FileStream*>(s->descriptor.pointer);
+    if (count == 0) return offset <= file->size() ? 0 : 1;
+    return file->readAt(offset, buffer, count);
+}
+void closeFontStream(FT_Stream) {}  // the file closes with the cache
+}  // namespace
 
 FontCache& FontCache::get() {
     static FontCache c;
@@ -74,9 +87,19 @@ bool FontCache::ready() {
             return false;
         }
         std::string why;
-        if (!readFileBytes(path, impl_->bytes[i], why) ||
-            FT_New_Memory_Face(impl_->lib, reinterpret_cast<const FT_Byte*>(impl_->bytes[i].data()),
-                               static_cast<FT_Long>(impl_->bytes[i].size()), 0, &impl_->faces[i])) {
+        FT_StreamRec& s = impl_->streams[i];
+        s = FT_StreamRec{};
+        FT_Open_Args args{};
+        bool opened = impl_->files[i].open(path, why);
+        if (opened) {
+            s.size = static_cast<unsigned long>(impl_->files[i].size());
+            s.descriptor.pointer = &impl_->files[i];
+            s.read = readFontStream;
+            s.close = closeFontStream;
+            args.flags = FT_OPEN_STREAM;
+            args.stream = &s;
+        }
+        if (!opened || FT_Open_Face(impl_->lib, &args, 0, &impl_->faces[i])) {
             logError("ui", "cannot open font " + path + (why.empty() ? "" : " (" + why + ")") +
                                " (install the package fonts-dejavu-core); text is not drawn");
             impl_->faces[i] = nullptr;

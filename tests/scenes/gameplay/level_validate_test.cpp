@@ -1,5 +1,6 @@
 // --validate on level layouts: each broken layout is reported with its file and JSON
-// pointer, and the program exits 1.
+// pointer, and the program exits 1. Played, a layout is read only when its level starts:
+// a broken one stops that level alone, with the same file and pointer.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,8 +21,8 @@ using json = nlohmann::json;
 
 const char* const kLayout = "templates/levels/level05.json";
 
-// The game's content as links, with one layout replaced by a changed copy.
-void contentWith(const fs::path& root, const std::function<void(json&)>& change) {
+// The game's content as links, with one layout replaced by the given text.
+void contentWithText(const fs::path& root, const std::string& text) {
     fs::path content = rb::defaultContentDir();
     for (auto& e : fs::directory_iterator(content))
         if (e.path().filename() != "templates") fs::create_directory_symlink(fs::absolute(e.path()), root / e.path().filename());
@@ -31,10 +32,15 @@ void contentWith(const fs::path& root, const std::function<void(json&)>& change)
     for (auto& e : fs::directory_iterator(content / "templates/levels"))
         if (e.path().filename() != "level05.json")
             fs::create_symlink(fs::absolute(e.path()), root / "templates/levels" / e.path().filename());
-    std::ifstream in(content / kLayout);
+    std::ofstream(root / kLayout) << text;
+}
+
+// The same with the layout a changed copy of the shipped one.
+void contentWith(const fs::path& root, const std::function<void(json&)>& change) {
+    std::ifstream in(fs::path(rb::defaultContentDir()) / kLayout);
     json doc = json::parse(in);
     change(doc);
-    std::ofstream(root / kLayout) << doc.dump(1);
+    contentWithText(root, doc.dump(1));
 }
 
 int childIndex(const json& n, const std::string& name) {
@@ -79,6 +85,34 @@ TEST(LevelValidate, BrokenLayoutsAreReportedWithFileAndPointer) {
         EXPECT_NE(out.find(line), std::string::npos) << "expected: " << line << "\n" << out;
         EXPECT_NE(out.find("rc=1"), std::string::npos) << out;
     }
+}
+
+std::string play(const fs::path& content, int level) {
+    rbtest::TempDir data;
+    return rbtest::runOutput(std::string(RB_BINARY) + " --headless --content " + content.string() + " --data-dir " +
+                             data.path() + " --level " + std::to_string(level) + " --seconds 0.5 2>&1; echo rc=$?");
+}
+
+TEST(LevelOnDemand, ABrokenLayoutStopsOnlyItsOwnLevel) {
+    rbtest::TempDir dir;
+    contentWithText(dir.path(), "{\"name\": \"Level05\",\n \"children\": [ {\"name\": } ]}");
+    // Level 1 never reads level 5's file.
+    std::string other = play(dir.path(), 1);
+    EXPECT_EQ(other.find("level05"), std::string::npos) << other;
+    EXPECT_NE(other.find("rc=0"), std::string::npos) << other;
+    // Level 5 reads it at its start, and the run ends with the file and where it broke.
+    std::string own = play(dir.path(), 5);
+    EXPECT_NE(own.find("level 5 cannot be played: " + std::string(kLayout) + ": /: malformed JSON at line 2"), std::string::npos) << own;
+    EXPECT_NE(own.find("rc=2"), std::string::npos) << own;
+}
+
+TEST(LevelOnDemand, AFieldOutOfRangeIsReportedAndTheLevelStillPlays) {
+    rbtest::TempDir dir;
+    contentWith(dir.path(), [](json& d) { d["components"][0]["timeLimit"] = 0; });
+    std::string out = play(dir.path(), 5);
+    std::string line = std::string(kLayout) + ": /components/0/timeLimit: value 0 out of range [1, 3600] for 'timeLimit'";
+    EXPECT_NE(out.find(line), std::string::npos) << "expected: " << line << "\n" << out;
+    EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
 }
 
 }  // namespace

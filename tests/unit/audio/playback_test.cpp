@@ -247,3 +247,22 @@ TEST(AudioDevice, FallsBackToLoopbackWhenNoSoundDeviceOpens) {
         EXPECT_EQ(peak(out), 0.0);  // nothing playing: silence, written
     }
 }
+
+// A clip read from a file hands its samples to the sound device and keeps no copy of its
+// own, yet still knows its length and plays as before.
+TEST(AudioPlayback, AClipFromAFileLivesOnTheDeviceAlone) {
+    AudioScene s;
+    ASSERT_TRUE(s.start());
+    auto& tone = s.source("/Tone");
+    ASSERT_NE(tone.clip, nullptr);
+    EXPECT_TRUE(tone.clip->samples().empty());
+    EXPECT_EQ(tone.clip->frames(), static_cast<std::size_t>(kRate));
+    EXPECT_EQ(tone.clip->channels(), 1);
+    EXPECT_NEAR(tone.clip->length(), 1.0f, 1e-6f);
+    tone.play();
+    EXPECT_NEAR(rms(s.listen(0.25)), kToneRms, kToneRms * 0.03);
+    // One made in memory is not the device's to keep: it holds its samples.
+    rb::AudioClip made(sine(441, 0.5, 0.5), 1, kRate);
+    EXPECT_EQ(made.samples().size(), static_cast<std::size_t>(kRate / 2));
+    EXPECT_EQ(made.frames(), static_cast<std::size_t>(kRate / 2));
+}

@@ -81,6 +81,9 @@ TEST(SceneData, BadInputIsReportedWithFileAndPath) {
         {"missing node", sceneWith(R"({"name": "A", "components": [{"type": "Probe", "other": "/Nowhere"}]})"), "/nodes/0/components/0/other", "no node at '/Nowhere'"},
         {"wrong component", sceneWith(R"({"name": "A", "components": [{"type": "Probe", "peer": "/B"}]}, {"name": "B"})"), "/nodes/0/components/0/peer", "has no component"},
         {"missing template", sceneWith(k + R"("tmpl": "templates/none.json"}]})"), "/nodes/0/components/0/tmpl", "could not be loaded"},
+        {"missing template read later", sceneWith(k + R"("later": "templates/none.json"}]})"), "/nodes/0/components/0/later", "'templates/none.json' could not be loaded: no such file"},
+        {"template read later outside", sceneWith(k + R"("later": "../x.json"}]})"), "/nodes/0/components/0/later", "'../x.json' leaves the content folder"},
+        {"template read later no text", sceneWith(k + R"("later": 3}]})"), "/nodes/0/components/0/later", "expected a template file, found"},
         {"unknown op", sceneWith(k + R"("calls": [{"node": "/K", "op": "Fly"}]}]})"), "/nodes/0/components/0/calls/0/op", "no operation 'Fly'"},
         {"bad arg", sceneWith(R"({"name": "P", "components": [{"type": "Probe"}]},)" + k + R"("calls": [{"node": "/P", "op": "Count", "arg": "two"}]}]})"), "/nodes/1/components/0/calls/0/arg", "takes an integer argument"},
         {"unknown node key", sceneWith(R"({"name": "A", "colour": 1})"), "/nodes/0/colour", "unknown node key 'colour'"},
@@ -97,6 +100,76 @@ TEST(SceneData, BadInputIsReportedWithFileAndPath) {
                      e.message.find(c.message) != std::string::npos;
         EXPECT_TRUE(found) << c.what << ": got " << errors.front().str();
     }
+}
+
+// A template named through a TemplateRef is read when asked for, reports its problems
+// then with file and pointer, and is dropped at the next scene load unless claimed.
+TEST(SceneData, ATemplateReadLaterLoadsOnDemandAndGoesWithTheScene) {
+    coretest::registerTypes();
+    const std::string k = R"({"name": "K", "components": [{"type": "Kinds", "needed": "x", "later": )";
+    rbtest::ContentDir content({
+        {"scenes/build.json", R"({"scenes": ["scenes/s.json", "scenes/claim.json"]})"},
+        {"scenes/s.json", sceneWith(k + R"("templates/t.json"}]}, )" + k + R"("templates/bad.json"}]}, )" +
+                                    k + R"("templates/odd.json"}]})")},
+        {"scenes/claim.json", sceneWith(R"({"name": "K", "components": [{"type": "Kinds", "needed": "x", "tmpl": "templates/t.json"}]})")},
+        {"templates/t.json", R"({"name": "T", "children": [{"name": "C"}]})"},
+        {"templates/bad.json", "{\"name\": \"B\",\n \"children\": [ {\"name\": } ]}"},
+        {"templates/odd.json", R"({"name": "O", "components": [{"type": "Kinds", "needed": "x", "i": 1.5}]})"},
+    });
+    rbtest::HarnessOptions o;
+    o.contentDir = content.path();
+    rbtest::Harness h(o);
+    ASSERT_TRUE(h.start());
+    rb::Engine& e = h.engine();
+    std::vector<rb::Node*> roots;
+    roots.clear();
+    rb::rootNodes(roots);
+    ASSERT_EQ(roots.size(), 3u);
+    const rb::TemplateRef& good = roots[0]->get<Kinds>()->later;
+    const rb::TemplateRef& bad = roots[1]->get<Kinds>()->later;
+    const rb::TemplateRef& odd = roots[2]->get<Kinds>()->later;
+    EXPECT_EQ(good.path(), "templates/t.json");
+    EXPECT_EQ(e.templateCount(), 0u) << "nothing is read at scene load";
+
+    std::string err;
+    rb::Template* t = good.load(err);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(t->root().find("C")->name(), "C");
+    EXPECT_EQ(good.load(err), t) << "read once";
+    EXPECT_EQ(e.templateCount(), 1u);
+
+    EXPECT_EQ(bad.load(err), nullptr);
+    EXPECT_EQ(err.rfind("templates/bad.json: /: malformed JSON at line 2", 0), 0u) << err;
+    // A field gone wrong: the layout is built with its default, and the problem named.
+    ASSERT_NE(odd.load(err), nullptr);
+    EXPECT_EQ(err, "templates/odd.json: /components/0/i: expected an integer, found a number");
+
+    rb::TemplateRef none;
+    EXPECT_EQ(none.load(err), nullptr);
+    EXPECT_FALSE(err.empty());
+
+    // Reloading the scene drops what was read for it.
+    e.load(0);
+    h.frame();
+    EXPECT_EQ(e.templateCount(), 0u);
+    // Read again, then claimed by a plain template field: it outlives the load.
+    roots.clear();
+    rb::rootNodes(roots);
+    ASSERT_NE(roots[0]->get<Kinds>()->later.load(err), nullptr);
+    e.load(1);
+    h.frame();
+    ASSERT_EQ(e.activePosition(), 1);
+    roots.clear();
+    rb::rootNodes(roots);
+    ASSERT_NE(roots[0]->get<Kinds>()->tmpl, nullptr);
+    e.load(0);
+    h.frame();
+    EXPECT_EQ(e.templateCount(), 1u);
+    roots.clear();
+    rb::rootNodes(roots);
+    std::vector<rb::LoadError> none2;
+    EXPECT_EQ(roots[0]->get<Kinds>()->later.load(err), e.loadTemplate("templates/t.json", none2));
 }
 
 TEST(SceneData, ABrokenSceneLoadKeepsTheCurrentScene) {

@@ -66,6 +66,7 @@ public:
     std::vector<int> ints;
     std::vector<Axle> axles;
     rb::Template* tmpl = nullptr;
+    rb::TemplateRef later;
     std::vector<rb::Call> calls;
     int limited = 0;
     std::string needed;
@@ -80,6 +81,7 @@ public:
         t.field("ints", &Kinds::ints);
         t.field("axles", &Kinds::axles);
         t.field("tmpl", &Kinds::tmpl);
+        t.field("later", &Kinds::later);
         t.field("calls", &Kinds::calls);
         t.field("limited", &Kinds::limited).range(0, 10);
         t.field("needed", &Kinds::needed).require();
