@@ -7,6 +7,9 @@
 #include <cstring>
 #include <limits>
 #include <vector>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "platform/wheel_physics.h"
 #include "runtime/physics/physics_world.h"
@@ -197,6 +200,23 @@ inline F4 load4(const float* p) {
     return v;
 }
 inline void store4(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
+// Correctly rounded per lane, as std::sqrt is, so the same bits.
+inline F4 vsqrt(F4 v) {
+#if defined(__SSE__)
+    return _mm_sqrt_ps(v);
+#else
+    return F4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+// Bit i set where lane i of a comparison holds.
+using I4 = int __attribute__((vector_size(16)));
+inline unsigned lanesSet(I4 mask) {
+#if defined(__SSE__)
+    return static_cast<unsigned>(_mm_movemask_ps(std::bit_cast<__m128>(mask)));
+#else
+    return unsigned(mask[0] & 1) | unsigned(mask[1] & 1) << 1 | unsigned(mask[2] & 1) << 2 | unsigned(mask[3] & 1) << 3;
+#endif
+}
 
 // The heightfield's cells under the sweep, read straight from its grid. Each cell gets a
 // lower bound on when the sphere can first touch it: the nearest its points come along the
@@ -277,7 +297,12 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
         }
         A[j * kRow + 4 * pointChunks] = B[j * kRow + 4 * pointChunks] = C[j * kRow + 4 * pointChunks] = 0;
     }
-    auto point = [&](int k) __attribute__((always_inline)) { return btVector3(X[k % kRow], Y[k], Z[k / kRow]); };
+    // k is never negative: its column and row are its low and high bits.
+    static_assert((kRow & (kRow - 1)) == 0);
+    auto point = [&](int k) __attribute__((always_inline)) {
+        const unsigned u = static_cast<unsigned>(k);
+        return btVector3(X[u % kRow], Y[k], Z[u / kRow]);
+    };
 
     const float r = sw.r, r2 = r * r;
     // Rounding pads: lengths, squared lengths across the sweep, and the chord term.
@@ -292,15 +317,17 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
         return amin - std::sqrt(std::max(0.0f, r2 - rho2) + chordPad);
     };
 
-    // The cells within reach, in order of their bound.
+    // The cells within reach with their bounds, in row order; taken in order of their bound
+    // below (the first of equal bounds first), only as far as the walk goes.
     struct Cell {
         float lb;
         int k;  // its lowest-numbered point
     };
     Cell cells[(kGridMax - 1) * (kGridMax - 1)];
-    int count = 0;
+    int count = 0, nearest = 0;
     const float reach = std::min(sw.tMax, sw.bestT) + pad;
     const F4 zero = splat(0), r2v = splat(r2), chordPadV = splat(chordPad);
+    const F4 reach2v = splat(reach2), lowv = splat(-r - pad), reachv = splat(reach);
     for (int j = 0; j + 1 < nj; ++j) {
         const int row = j * kRow;
         for (int q = 0; q < cellChunks; ++q) {
@@ -314,22 +341,33 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
 
             const F4 db = vmax(vmax(bl, -bh), zero), dc = vmax(vmax(cl, -ch), zero);
             const F4 rho2 = db * db + dc * dc;
-            float chord[4], lo[4], hi[4], side[4];
-            store4(chord, vmax(r2v - rho2, zero) + chordPadV);
-            store4(lo, amin);
-            store4(hi, amax);
-            store4(side, rho2);
-            const int lanes = std::min(4, nx - 1 - 4 * q);
-            for (int i = 0; i < lanes; ++i) {
-                if (side[i] > reach2 || hi[i] < -r - pad) continue;
-                const float lb = lo[i] - std::sqrt(chord[i]);
-                if (!(lb <= reach)) continue;
-                int n = count++;
-                for (; n > 0 && cells[n - 1].lb > lb; --n) cells[n] = cells[n - 1];
-                cells[n] = {lb, k + i};
+            const F4 lb = amin - vsqrt(vmax(r2v - rho2, zero) + chordPadV);
+            // Within reach across the sweep, not wholly behind its start, and able to beat it.
+            unsigned keep = ~(lanesSet(rho2 > reach2v) | lanesSet(amax < lowv)) & lanesSet(lb <= reachv);
+            keep &= (1u << std::min(4, nx - 1 - 4 * q)) - 1;
+            for (; keep; keep &= keep - 1) {
+                const int i = std::countr_zero(keep);
+                if (count == 0 || lb[i] < cells[nearest].lb) nearest = count;
+                cells[count++] = {lb[i], k + i};
             }
         }
     }
+    // Takes cells[nearest], then keeps in order only the cells that can still beat the best
+    // (the best only improves, so a cell dropped now could never be walked) and finds the
+    // nearest of them, the first of equal bounds: the walk is that of a stable sort by bound.
+    auto takeNearest = [&]() __attribute__((always_inline)) {
+        const int taken = nearest;
+        const Cell c = cells[taken];
+        const float limit = sw.bestT + pad;
+        int n = 0;
+        for (int i = 0; i < count; ++i) {
+            if (i == taken || cells[i].lb > limit) continue;
+            if (n == 0 || cells[i].lb < cells[nearest].lb) nearest = n;
+            cells[n++] = cells[i];
+        }
+        count = n;
+        return c;
+    };
 
     // Per point: bit 1 its edge to +x, 2 to +j, 4 its cell's diagonal, 8 the corner itself;
     // set once tested or settled.
@@ -367,9 +405,13 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     auto mainDiagonal = [&](int k) { return hf.splitsMainDiagonal(x0 + k % kRow, j0 + k / kRow); };
     // Faces of every cell first, then edges and corners: a touch on a grid line that a face
     // and an edge both report at the same time keeps the face's normal.
-    for (int i = 0; i < count; ++i) {
-        if (cells[i].lb > sw.bestT + pad) break;  // nothing further on can beat the best
-        const int k00 = cells[i].k, k10 = k00 + 1, k01 = k00 + kRow, k11 = k01 + 1;
+    Cell walked[(kGridMax - 1) * (kGridMax - 1)];
+    int walkedCount = 0;
+    while (count > 0) {
+        if (cells[nearest].lb > sw.bestT + pad) break;  // nothing further on can beat the best
+        const Cell cell = takeNearest();
+        walked[walkedCount++] = cell;
+        const int k00 = cell.k, k10 = k00 + 1, k01 = k00 + kRow, k11 = k01 + 1;
         const btVector3 v00 = point(k00), v10 = point(k10), v01 = point(k01), v11 = point(k11);
         // Edges as (owning point, bit): bottom and top (+x), left and right (+j), diagonal.
         const int bottom[2] = {k00, 1}, top[2] = {k01, 1}, left[2] = {k00, 2}, right[2] = {k10, 2}, diag[2] = {k00, 4};
@@ -381,9 +423,9 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
             settle(sw.face(v10, v01, v11), {diag, top, right}, {k10, k01, k11});
         }
     }
-    for (int i = 0; i < count; ++i) {
-        if (cells[i].lb > sw.bestT + pad) break;
-        const int k00 = cells[i].k, k10 = k00 + 1, k01 = k00 + kRow, k11 = k01 + 1;
+    for (int i = 0; i < walkedCount; ++i) {
+        if (walked[i].lb > sw.bestT + pad) break;
+        const int k00 = walked[i].k, k10 = k00 + 1, k01 = k00 + kRow, k11 = k01 + 1;
         edge(k00, 1, k00, k10);
         edge(k01, 1, k01, k11);
         edge(k00, 2, k00, k01);
