@@ -15,6 +15,8 @@
 #include "runtime/physics/physics_world.h"
 #include "runtime/physics/terrain_shape.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
 
 namespace rb {
 
@@ -452,18 +454,93 @@ struct TriangleSweep final : btTriangleCallback {
     }
 };
 
-// Every solid object whose bounds meet the sweep's bounds.
+// Every solid object whose bounds meet the sweep's bounds, in the broadphase's order.
 struct SweepCandidates final : btBroadphaseAabbCallback {
+    static constexpr int kMax = 32;
     const btCollisionObject* self = nullptr;
-    const btCollisionObject* found[32];
+    const btCollisionObject* found[kMax];
     int count = 0;
     bool process(const btBroadphaseProxy* proxy) override {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (o == self || (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) return true;
-        if (count < 32) found[count++] = o;
+        if (count < kMax) found[count++] = o;
         return true;
     }
 };
+
+// While the wheels prepare a step nothing moves in the broadphase, so the first cast of a
+// body asks the tree once for a box around all its wheels, and its casts take from that
+// answer the leaves whose volumes meet their own box. A leaf meets a box only if all its
+// ancestors do, and the tree is walked in one fixed order, so that is exactly the list the
+// tree would give each cast. Anything else (another broadphase, a box outside the kept one,
+// a crowded answer) asks the tree directly.
+class CandidateCache {
+public:
+    static constexpr float kMargin = 3;  // m around the first cast: a body's other wheels
+    bool active = false;                 // inside the wheels' prepare pass
+
+    void find(btBroadphaseInterface& bp, const btVector3& lo, const btVector3& hi, SweepCandidates& out) {
+        if (!active || !(finite(lo) && finite(hi))) return bp.aabbTest(lo, hi, out);
+        if (&bp != broadphase_) {
+            broadphase_ = &bp;
+            dbvt_ = dynamic_cast<btDbvtBroadphase*>(&bp) != nullptr;
+            valid_ = false;
+        }
+        if (!dbvt_) return bp.aabbTest(lo, hi, out);
+        const bool inside = valid_ && self_ == out.self && lo.x() >= lo_.x() && lo.y() >= lo_.y() && lo.z() >= lo_.z() &&
+                            hi.x() <= hi_.x() && hi.y() <= hi_.y() && hi.z() <= hi_.z();
+        if (!inside) {
+            const btVector3 m(kMargin, kMargin, kMargin);
+            Keep keep;
+            keep.self = out.self;
+            bp.aabbTest(lo - m, hi + m, keep);
+            if (keep.overflow) {
+                valid_ = false;
+                return bp.aabbTest(lo, hi, out);
+            }
+            valid_ = true;
+            self_ = out.self;
+            lo_ = lo - m;
+            hi_ = hi + m;
+            count_ = keep.count;
+            std::copy(keep.leaves, keep.leaves + keep.count, leaves_);
+        }
+        const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+        for (int i = 0; i < count_; ++i)
+            if (Intersect(leaves_[i]->volume, box)) out.process(static_cast<const btBroadphaseProxy*>(leaves_[i]->data));
+    }
+    void end() {
+        active = false;
+        valid_ = false;
+    }
+
+private:
+    static constexpr int kKept = 64;
+    struct Keep final : btBroadphaseAabbCallback {
+        const btCollisionObject* self = nullptr;
+        const btDbvtNode* leaves[kKept];
+        int count = 0;
+        bool overflow = false;
+        bool process(const btBroadphaseProxy* proxy) override {
+            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (o == self || (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) return true;
+            if (count < kKept) leaves[count++] = static_cast<const btDbvtProxy*>(proxy)->leaf;
+            else overflow = true;
+            return true;
+        }
+    };
+    const btBroadphaseInterface* broadphase_ = nullptr;
+    bool dbvt_ = false, valid_ = false;
+    const btCollisionObject* self_ = nullptr;
+    btVector3 lo_, hi_;
+    int count_ = 0;
+    const btDbvtNode* leaves_[kKept];
+};
+
+CandidateCache& candidateCache() {
+    static CandidateCache c;
+    return c;
+}
 
 class WorldGround final : public GroundQuery {
 public:
@@ -479,7 +556,7 @@ public:
         const btVector3 pad(c.radius, c.radius, c.radius);
         SweepCandidates cands;
         cands.self = btBody(c.ignore);
-        world.getBroadphase()->aabbTest(lo - pad, hi + pad, cands);
+        candidateCache().find(*world.getBroadphase(), lo - pad, hi + pad, cands);
 
         float best = c.length;
         bool hit = false;
@@ -589,7 +666,9 @@ public:
         }
     }
     void prepareStep(float dt) override {
+        candidateCache().active = true;
         for (std::size_t i = 0; i < wheels.size(); ++i) wheels[i]->stepPrepare(dt);
+        candidateCache().end();
     }
     void applyForces(float dt) override {
         for (std::size_t i = 0; i < wheels.size(); ++i) wheels[i]->stepForces(dt);
