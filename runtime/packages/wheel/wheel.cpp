@@ -150,6 +150,9 @@ struct SphereSweep {
         return 8u | unsigned(sab * sab >= kClear2 * ab.length2()) | unsigned(sbc * sbc >= kClear2 * bc.length2()) << 1 |
                unsigned(sca * sca >= kClear2 * ca.length2()) << 2;
     }
+    // Face i of a pair worked out together (see sweepTerrain): taken when its tests passed and
+    // it beats the best so far; the same result, best and clear bits as face() on it.
+    unsigned takeFace(const struct FacePair& f, int i);
     void triangle(const btVector3& a, const btVector3& b, const btVector3& c) {
         // The heightfield hands over whole cells: drop triangles wholly outside the swept
         // capsule (beyond its ends or a radius to one side) before any square root.
@@ -189,6 +192,22 @@ struct SphereSweep {
         corner(c);
     }
 };
+
+// Two faces' touch times, normals, the lanes whose tests passed and, per edge ab, bc, ca,
+// the lanes whose touch point lies clear of it.
+struct FacePair {
+    float t[4], nx[4], ny[4], nz[4];
+    unsigned ok;
+    unsigned clear[3];
+};
+
+unsigned SphereSweep::takeFace(const FacePair& f, int i) {
+    if (!(f.ok >> i & 1u) || !(f.t[i] < bestT)) return 0;
+    bestT = f.t[i];
+    bestN = btVector3(f.nx[i], f.ny[i], f.nz[i]);
+    hit = true;
+    return 8u | (f.clear[0] >> i & 1u) | (f.clear[1] >> i & 1u) << 1 | (f.clear[2] >> i & 1u) << 2;
+}
 
 // Four floats at a time for the grid's per-point and per-cell work (the compiler's
 // generic vectors: plain SSE or NEON, or scalar code where neither exists).
@@ -354,12 +373,11 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
             }
         }
     }
-    // Takes cells[nearest], then keeps in order only the cells that can still beat the best
-    // (the best only improves, so a cell dropped now could never be walked) and finds the
-    // nearest of them, the first of equal bounds: the walk is that of a stable sort by bound.
-    auto takeNearest = [&]() __attribute__((always_inline)) {
-        const int taken = nearest;
-        const Cell c = cells[taken];
+    // After cells[taken] was walked, keeps in order only the cells that can still beat the
+    // best (the best only improves, so a cell dropped now could never be walked) and finds
+    // the nearest of them, the first of equal bounds: the walk is that of a stable sort by
+    // bound, stopped at the first cell that cannot beat the best.
+    auto dropWalked = [&](int taken) __attribute__((always_inline)) {
         const float limit = sw.bestT + pad;
         int n = 0;
         for (int i = 0; i < count; ++i) {
@@ -368,7 +386,6 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
             cells[n++] = cells[i];
         }
         count = n;
-        return c;
     };
 
     // Per point: bit 1 its edge to +x, 2 to +j, 4 its cell's diagonal, 8 the corner itself;
@@ -405,25 +422,78 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
         if ((clear & 6u) == 6u) seen[p[2]] |= 8;
     };
     auto mainDiagonal = [&](int k) { return hf.splitsMainDiagonal(x0 + k % kRow, j0 + k / kRow); };
+    // Both faces of a cell at once, lane i doing face i's arithmetic as SphereSweep::face
+    // does it, operation for operation (lanes 2 and 3 repeat them). What depends on the best
+    // touch so far is left to takeFace, face by face in order.
+    const F4 sdx = splat(sw.d.x()), sdy = splat(sw.d.y()), sdz = splat(sw.d.z());
+    const F4 sox = splat(o.x()), soy = splat(o.y()), soz = splat(o.z()), rv = splat(r);
+    const F4 tMaxV = splat(sw.tMax), minUpV = splat(sw.minUp), one = splat(1.0f);
+    auto facePair = [&](const btVector3& a0, const btVector3& b0, const btVector3& c0, const btVector3& a1,
+                        const btVector3& b1, const btVector3& c1) __attribute__((always_inline)) {
+        const F4 ax{a0.x(), a1.x(), a0.x(), a1.x()}, ay{a0.y(), a1.y(), a0.y(), a1.y()}, az{a0.z(), a1.z(), a0.z(), a1.z()};
+        const F4 bx{b0.x(), b1.x(), b0.x(), b1.x()}, by{b0.y(), b1.y(), b0.y(), b1.y()}, bz{b0.z(), b1.z(), b0.z(), b1.z()};
+        const F4 cx{c0.x(), c1.x(), c0.x(), c1.x()}, cy{c0.y(), c1.y(), c0.y(), c1.y()}, cz{c0.z(), c1.z(), c0.z(), c1.z()};
+        const F4 abx = bx - ax, aby = by - ay, abz = bz - az;
+        const F4 acx = cx - ax, acy = cy - ay, acz = cz - az;
+        F4 nx = aby * acz - abz * acy, ny = abz * acx - abx * acz, nz = abx * acy - aby * acx;
+        const F4 len = vsqrt(nx * nx + ny * ny + nz * nz);
+        const F4 inv = one / len;
+        nx = nx * inv, ny = ny * inv, nz = nz * inv;
+        const I4 flip = nx * sdx + ny * sdy + nz * sdz > zero;
+        nx = flip ? -nx : nx, ny = flip ? -ny : ny, nz = flip ? -nz : nz;
+        const F4 dn = nx * sdx + ny * sdy + nz * sdz;
+        const F4 dist = nx * (sox - ax) + ny * (soy - ay) + nz * (soz - az);
+        const F4 t = (rv - dist) / dn;
+        FacePair f;
+        // Neither face's plane reached in time and beating the best so far (the best only
+        // improves between the two): nothing of the faces can be taken.
+        f.ok = ~lanesSet(len < splat(1e-12f)) & lanesSet(dn < splat(-1e-9f)) & lanesSet(dist >= rv) &
+               ~lanesSet(t > tMaxV) & lanesSet(t < splat(sw.bestT));
+        if (!(f.ok & 3u)) return f;
+        const F4 px = (sox + sdx * t) - nx * rv, py = (soy + sdy * t) - ny * rv, pz = (soz + sdz * t) - nz * rv;
+        auto side = [&](F4 ex, F4 ey, F4 ez, F4 qx, F4 qy, F4 qz) __attribute__((always_inline)) {
+            const F4 mx = px - qx, my = py - qy, mz = pz - qz;
+            return (ey * mz - ez * my) * nx + (ez * mx - ex * mz) * ny + (ex * my - ey * mx) * nz;
+        };
+        const F4 bcx = cx - bx, bcy = cy - by, bcz = cz - bz, cax = ax - cx, cay = ay - cy, caz = az - cz;
+        const F4 sab = side(abx, aby, abz, ax, ay, az), sbc = side(bcx, bcy, bcz, bx, by, bz);
+        const F4 sca = side(cax, cay, caz, cx, cy, cz);
+        const F4 clear2 = splat(SphereSweep::kClear2);
+        store4(f.t, t);
+        store4(f.nx, nx);
+        store4(f.ny, ny);
+        store4(f.nz, nz);
+        // face's tests and consider's; takeFace compares with the best as it is by then.
+        f.ok &= lanesSet(sab >= zero) & lanesSet(sbc >= zero) & lanesSet(sca >= zero) & lanesSet(t >= zero) &
+                lanesSet(t <= tMaxV) & lanesSet(-dn >= minUpV);
+        f.clear[0] = lanesSet(sab * sab >= clear2 * (abx * abx + aby * aby + abz * abz));
+        f.clear[1] = lanesSet(sbc * sbc >= clear2 * (bcx * bcx + bcy * bcy + bcz * bcz));
+        f.clear[2] = lanesSet(sca * sca >= clear2 * (cax * cax + cay * cay + caz * caz));
+        return f;
+    };
     // Faces of every cell first, then edges and corners: a touch on a grid line that a face
     // and an edge both report at the same time keeps the face's normal.
     Cell walked[(kGridMax - 1) * (kGridMax - 1)];
     int walkedCount = 0;
     while (count > 0) {
         if (cells[nearest].lb > sw.bestT + pad) break;  // nothing further on can beat the best
-        const Cell cell = takeNearest();
+        const int taken = nearest;
+        const Cell cell = cells[taken];
         walked[walkedCount++] = cell;
         const int k00 = cell.k, k10 = k00 + 1, k01 = k00 + kRow, k11 = k01 + 1;
         const btVector3 v00 = point(k00), v10 = point(k10), v01 = point(k01), v11 = point(k11);
         // Edges as (owning point, bit): bottom and top (+x), left and right (+j), diagonal.
         const int bottom[2] = {k00, 1}, top[2] = {k01, 1}, left[2] = {k00, 2}, right[2] = {k10, 2}, diag[2] = {k00, 4};
         if (mainDiagonal(k00)) {
-            settle(sw.face(v00, v01, v11), {left, top, diag}, {k00, k01, k11});
-            settle(sw.face(v00, v11, v10), {diag, right, bottom}, {k00, k11, k10});
+            const FacePair f = facePair(v00, v01, v11, v00, v11, v10);
+            settle(sw.takeFace(f, 0), {left, top, diag}, {k00, k01, k11});
+            settle(sw.takeFace(f, 1), {diag, right, bottom}, {k00, k11, k10});
         } else {
-            settle(sw.face(v00, v01, v10), {left, diag, bottom}, {k00, k01, k10});
-            settle(sw.face(v10, v01, v11), {diag, top, right}, {k10, k01, k11});
+            const FacePair f = facePair(v00, v01, v10, v10, v01, v11);
+            settle(sw.takeFace(f, 0), {left, diag, bottom}, {k00, k01, k10});
+            settle(sw.takeFace(f, 1), {diag, top, right}, {k10, k01, k11});
         }
+        dropWalked(taken);
     }
     for (int i = 0; i < walkedCount; ++i) {
         if (walked[i].lb > sw.bestT + pad) break;
