@@ -122,36 +122,14 @@ struct SphereSweep {
         btVector3 n = (o + d * t) - v;
         if (n.length2() > 1e-12f) consider(t, n.normalized());
     }
-    // The face alone, for a grid that tests each edge and corner once on its own. When the
-    // face is the new best touch, the result has a bit for each of its edges ab, bc, ca
-    // that the touch point lies clear of (kClear2 squared): the sphere meets that edge, and
-    // a corner between two such edges, later than the face by more than rounding, so they
-    // need no test of their own. 8 alone: taken, with no edge clear.
+    // A face of a grid that tests each edge and corner once on its own: when it is the new
+    // best touch, the result has a bit for each of its edges ab, bc, ca that the touch point
+    // lies clear of (kClear2 squared): the sphere meets that edge, and a corner between two
+    // such edges, later than the face by more than rounding, so they need no test of their
+    // own. 8 alone: taken, with no edge clear; 0: not taken.
     static constexpr float kClear2 = 2.5e-5f;  // (5 mm)^2
-    unsigned face(const btVector3& a, const btVector3& b, const btVector3& c) {
-        btVector3 n = (b - a).cross(c - a);
-        float len = n.length();
-        if (len < 1e-12f) return 0;
-        n /= len;
-        if (n.dot(d) > 0) n = -n;
-        float dn = n.dot(d);
-        float dist = n.dot(o - a);
-        if (!(dn < -1e-9f && dist >= r)) return 0;
-        float t = (r - dist) / dn;
-        if (t >= bestT || t > tMax) return 0;
-        btVector3 p = o + d * t - n * r;
-        const btVector3 ab = b - a, bc = c - b, ca = a - c;
-        const float sab = ab.cross(p - a).dot(n);
-        if (!(sab >= 0)) return 0;
-        const float sbc = bc.cross(p - b).dot(n);
-        if (!(sbc >= 0)) return 0;
-        const float sca = ca.cross(p - c).dot(n);
-        if (!(sca >= 0) || !consider(t, n)) return 0;
-        return 8u | unsigned(sab * sab >= kClear2 * ab.length2()) | unsigned(sbc * sbc >= kClear2 * bc.length2()) << 1 |
-               unsigned(sca * sca >= kClear2 * ca.length2()) << 2;
-    }
     // Face i of a pair worked out together (see sweepTerrain): taken when its tests passed and
-    // it beats the best so far; the same result, best and clear bits as face() on it.
+    // it beats the best so far.
     unsigned takeFace(const struct FacePair& f, int i);
     void triangle(const btVector3& a, const btVector3& b, const btVector3& c) {
         // The heightfield hands over whole cells: drop triangles wholly outside the swept
@@ -421,10 +399,16 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
         if ((clear & 3u) == 3u) seen[p[1]] |= 8;
         if ((clear & 6u) == 6u) seen[p[2]] |= 8;
     };
-    auto mainDiagonal = [&](int k) { return hf.splitsMainDiagonal(x0 + k % kRow, j0 + k / kRow); };
-    // Both faces of a cell at once, lane i doing face i's arithmetic as SphereSweep::face
-    // does it, operation for operation (lanes 2 and 3 repeat them). What depends on the best
-    // touch so far is left to takeFace, face by face in order.
+    auto mainDiagonal = [&](int k) {
+        const unsigned u = static_cast<unsigned>(k);
+        return hf.splitsMainDiagonal(x0 + int(u % kRow), j0 + int(u / kRow));
+    };
+    // Both faces of a cell at once (lanes 2 and 3 repeat lanes 0 and 1), each lane the plain
+    // face test in the order of btVector3's own operations: the normal (b - a) x (c - a)
+    // scaled by 1 / its length and turned to face the sphere, the plane's touch
+    // t = (r - n.(o - a)) / n.d with the sphere coming from outside, and the touch point
+    // o + d t - n r on the inner side of ab, bc and ca. What depends on the best touch so
+    // far is left to takeFace, face by face in order.
     const F4 sdx = splat(sw.d.x()), sdy = splat(sw.d.y()), sdz = splat(sw.d.z());
     const F4 sox = splat(o.x()), soy = splat(o.y()), soz = splat(o.z()), rv = splat(r);
     const F4 tMaxV = splat(sw.tMax), minUpV = splat(sw.minUp), one = splat(1.0f);
