@@ -307,6 +307,7 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     // Rounding pads: lengths, squared lengths across the sweep, and the chord term.
     const float pad = 1e-3f * r, reach2 = r2 * (1 + 1e-5f), chordPad = r2 * 1e-5f;
     const float inf = std::numeric_limits<float>::infinity();
+    const float rFull = std::sqrt(r2 + chordPad);  // the most the bound's chord term can be
     // Earliest touch possible of the hull of some points, from the extent of their A, B
     // and C; +inf when out of reach. B's extent [bl, bh] is at least max(bl, -bh, 0) from 0.
     auto bound = [&](float amin, float amax, float bl, float bh, float cl, float ch) __attribute__((always_inline)) {
@@ -376,7 +377,10 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
         // Both ends a radius beyond the same side: the common case at coarse cells.
         const float ba = B[a], bb = B[b], ca = C[a], cb = C[b];
         if ((ba > r && bb > r) || (ba < -r && bb < -r) || (ca > r && cb > r) || (ca < -r && cb < -r)) return;
-        if (bound(std::min(A[a], A[b]), std::max(A[a], A[b]), std::min(B[a], B[b]), std::max(B[a], B[b]),
+        // The bound's square root is at most rFull's, so this rejects only what it would.
+        const float amin = std::min(A[a], A[b]);
+        if (amin - rFull > sw.bestT + pad) return;
+        if (bound(amin, std::max(A[a], A[b]), std::min(B[a], B[b]), std::max(B[a], B[b]),
                   std::min(C[a], C[b]), std::max(C[a], C[b])) > sw.bestT + pad)
             return;
         sw.edge(point(a), point(b));
