@@ -6,6 +6,8 @@
 //   physics_bench                      # the comparison table, then Google Benchmark's
 //   valgrind --tool=callgrind --instr-atstart=no physics_bench --callgrind ours 7 [cell m]
 //                                      # instructions of 600 steps, collection toggled around them
+//   physics_bench --steps ours 7 0.25 6000
+//                                      # just the steps (for a sampling profiler), mean us per step
 #define RB_COUNT_ALLOCATIONS
 #include "bench/alloc_counter.h"
 #include "bench/temp_folder.h"
@@ -172,6 +174,23 @@ BENCHMARK(BM_Step)->ArgNames({"cars", "ours"})->Args({1, 1})->Args({1, 0})->Args
 int main(int argc, char** argv) {
     registerGameTypes();
     rb::registerRuntimeTypes();
+    if (argc >= 6 && std::strcmp(argv[1], "--steps") == 0) {
+        const bool ours = std::strcmp(argv[2], "ours") == 0;
+        const int cars = std::atoi(argv[3]), steps = std::atoi(argv[5]);
+        const float cell = static_cast<float>(std::atof(argv[4]));
+        if (!(cell >= 0.25f && cell <= 4) || cars < 1 || cars > 400 || steps < 1) {
+            std::fprintf(stderr, "physics_bench: --steps ours|bullet CARS(1-400) CELL(0.25-4 m) STEPS(1 or more)\n");
+            return 1;
+        }
+        Bench b(cars, ours, cell);
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < steps; ++i) b.step();
+        const auto t1 = std::chrono::steady_clock::now();
+        std::printf("%d steps of %s with %d cars on %.2f m cells: %.2f us per step (mean speed %.1f m/s)\n", steps,
+                    ours ? "our wheel" : "btRaycastVehicle", cars, cell,
+                    std::chrono::duration<double, std::micro>(t1 - t0).count() / steps, b.meanSpeed());
+        return 0;
+    }
     if (argc >= 4 && std::strcmp(argv[1], "--callgrind") == 0) {
 #ifndef RB_HAVE_CALLGRIND
         std::fprintf(stderr, "physics_bench: built without valgrind/callgrind.h (Debian package valgrind): "

@@ -7,10 +7,15 @@
 #include <cstring>
 #include <limits>
 #include <vector>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "platform/wheel_physics.h"
 #include "runtime/physics/physics_world.h"
 #include "runtime/physics/terrain_shape.h"
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 
 
 namespace rb {
@@ -117,34 +122,15 @@ struct SphereSweep {
         btVector3 n = (o + d * t) - v;
         if (n.length2() > 1e-12f) consider(t, n.normalized());
     }
-    // The face alone, for a grid that tests each edge and corner once on its own. When the
-    // face is the new best touch, the result has a bit for each of its edges ab, bc, ca
-    // that the touch point lies clear of (kClear2 squared): the sphere meets that edge, and
-    // a corner between two such edges, later than the face by more than rounding, so they
-    // need no test of their own. 8 alone: taken, with no edge clear.
+    // A face of a grid that tests each edge and corner once on its own: when it is the new
+    // best touch, the result has a bit for each of its edges ab, bc, ca that the touch point
+    // lies clear of (kClear2 squared): the sphere meets that edge, and a corner between two
+    // such edges, later than the face by more than rounding, so they need no test of their
+    // own. 8 alone: taken, with no edge clear; 0: not taken.
     static constexpr float kClear2 = 2.5e-5f;  // (5 mm)^2
-    unsigned face(const btVector3& a, const btVector3& b, const btVector3& c) {
-        btVector3 n = (b - a).cross(c - a);
-        float len = n.length();
-        if (len < 1e-12f) return 0;
-        n /= len;
-        if (n.dot(d) > 0) n = -n;
-        float dn = n.dot(d);
-        float dist = n.dot(o - a);
-        if (!(dn < -1e-9f && dist >= r)) return 0;
-        float t = (r - dist) / dn;
-        if (t >= bestT || t > tMax) return 0;
-        btVector3 p = o + d * t - n * r;
-        const btVector3 ab = b - a, bc = c - b, ca = a - c;
-        const float sab = ab.cross(p - a).dot(n);
-        if (!(sab >= 0)) return 0;
-        const float sbc = bc.cross(p - b).dot(n);
-        if (!(sbc >= 0)) return 0;
-        const float sca = ca.cross(p - c).dot(n);
-        if (!(sca >= 0) || !consider(t, n)) return 0;
-        return 8u | unsigned(sab * sab >= kClear2 * ab.length2()) | unsigned(sbc * sbc >= kClear2 * bc.length2()) << 1 |
-               unsigned(sca * sca >= kClear2 * ca.length2()) << 2;
-    }
+    // Face i of a pair worked out together (see sweepTerrain): taken when its tests passed and
+    // it beats the best so far.
+    unsigned takeFace(const struct FacePair& f, int i);
     void triangle(const btVector3& a, const btVector3& b, const btVector3& c) {
         // The heightfield hands over whole cells: drop triangles wholly outside the swept
         // capsule (beyond its ends or a radius to one side) before any square root.
@@ -185,6 +171,22 @@ struct SphereSweep {
     }
 };
 
+// Two faces' touch times, normals, the lanes whose tests passed and, per edge ab, bc, ca,
+// the lanes whose touch point lies clear of it.
+struct FacePair {
+    float t[4], nx[4], ny[4], nz[4];
+    unsigned ok;
+    unsigned clear[3];
+};
+
+unsigned SphereSweep::takeFace(const FacePair& f, int i) {
+    if (!(f.ok >> i & 1u) || !(f.t[i] < bestT)) return 0;
+    bestT = f.t[i];
+    bestN = btVector3(f.nx[i], f.ny[i], f.nz[i]);
+    hit = true;
+    return 8u | (f.clear[0] >> i & 1u) | (f.clear[1] >> i & 1u) << 1 | (f.clear[2] >> i & 1u) << 2;
+}
+
 // Four floats at a time for the grid's per-point and per-cell work (the compiler's
 // generic vectors: plain SSE or NEON, or scalar code where neither exists).
 using F4 = float __attribute__((vector_size(16)));
@@ -197,6 +199,23 @@ inline F4 load4(const float* p) {
     return v;
 }
 inline void store4(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
+// Correctly rounded per lane, as std::sqrt is, so the same bits.
+inline F4 vsqrt(F4 v) {
+#if defined(__SSE__)
+    return _mm_sqrt_ps(v);
+#else
+    return F4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+// Bit i set where lane i of a comparison holds.
+using I4 = int __attribute__((vector_size(16)));
+inline unsigned lanesSet(I4 mask) {
+#if defined(__SSE__)
+    return static_cast<unsigned>(_mm_movemask_ps(std::bit_cast<__m128>(mask)));
+#else
+    return unsigned(mask[0] & 1) | unsigned(mask[1] & 1) << 1 | unsigned(mask[2] & 1) << 2 | unsigned(mask[3] & 1) << 3;
+#endif
+}
 
 // The heightfield's cells under the sweep, read straight from its grid. Each cell gets a
 // lower bound on when the sphere can first touch it: the nearest its points come along the
@@ -277,12 +296,18 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
         }
         A[j * kRow + 4 * pointChunks] = B[j * kRow + 4 * pointChunks] = C[j * kRow + 4 * pointChunks] = 0;
     }
-    auto point = [&](int k) __attribute__((always_inline)) { return btVector3(X[k % kRow], Y[k], Z[k / kRow]); };
+    // k is never negative: its column and row are its low and high bits.
+    static_assert((kRow & (kRow - 1)) == 0);
+    auto point = [&](int k) __attribute__((always_inline)) {
+        const unsigned u = static_cast<unsigned>(k);
+        return btVector3(X[u % kRow], Y[k], Z[u / kRow]);
+    };
 
     const float r = sw.r, r2 = r * r;
     // Rounding pads: lengths, squared lengths across the sweep, and the chord term.
     const float pad = 1e-3f * r, reach2 = r2 * (1 + 1e-5f), chordPad = r2 * 1e-5f;
     const float inf = std::numeric_limits<float>::infinity();
+    const float rFull = std::sqrt(r2 + chordPad);  // the most the bound's chord term can be
     // Earliest touch possible of the hull of some points, from the extent of their A, B
     // and C; +inf when out of reach. B's extent [bl, bh] is at least max(bl, -bh, 0) from 0.
     auto bound = [&](float amin, float amax, float bl, float bh, float cl, float ch) __attribute__((always_inline)) {
@@ -292,15 +317,17 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
         return amin - std::sqrt(std::max(0.0f, r2 - rho2) + chordPad);
     };
 
-    // The cells within reach, in order of their bound.
+    // The cells within reach with their bounds, in row order; taken in order of their bound
+    // below (the first of equal bounds first), only as far as the walk goes.
     struct Cell {
         float lb;
         int k;  // its lowest-numbered point
     };
     Cell cells[(kGridMax - 1) * (kGridMax - 1)];
-    int count = 0;
+    int count = 0, nearest = 0;
     const float reach = std::min(sw.tMax, sw.bestT) + pad;
     const F4 zero = splat(0), r2v = splat(r2), chordPadV = splat(chordPad);
+    const F4 reach2v = splat(reach2), lowv = splat(-r - pad), reachv = splat(reach);
     for (int j = 0; j + 1 < nj; ++j) {
         const int row = j * kRow;
         for (int q = 0; q < cellChunks; ++q) {
@@ -314,22 +341,31 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
 
             const F4 db = vmax(vmax(bl, -bh), zero), dc = vmax(vmax(cl, -ch), zero);
             const F4 rho2 = db * db + dc * dc;
-            float chord[4], lo[4], hi[4], side[4];
-            store4(chord, vmax(r2v - rho2, zero) + chordPadV);
-            store4(lo, amin);
-            store4(hi, amax);
-            store4(side, rho2);
-            const int lanes = std::min(4, nx - 1 - 4 * q);
-            for (int i = 0; i < lanes; ++i) {
-                if (side[i] > reach2 || hi[i] < -r - pad) continue;
-                const float lb = lo[i] - std::sqrt(chord[i]);
-                if (!(lb <= reach)) continue;
-                int n = count++;
-                for (; n > 0 && cells[n - 1].lb > lb; --n) cells[n] = cells[n - 1];
-                cells[n] = {lb, k + i};
+            const F4 lb = amin - vsqrt(vmax(r2v - rho2, zero) + chordPadV);
+            // Within reach across the sweep, not wholly behind its start, and able to beat it.
+            unsigned keep = ~(lanesSet(rho2 > reach2v) | lanesSet(amax < lowv)) & lanesSet(lb <= reachv);
+            keep &= (1u << std::min(4, nx - 1 - 4 * q)) - 1;
+            for (; keep; keep &= keep - 1) {
+                const int i = std::countr_zero(keep);
+                if (count == 0 || lb[i] < cells[nearest].lb) nearest = count;
+                cells[count++] = {lb[i], k + i};
             }
         }
     }
+    // After cells[taken] was walked, keeps in order only the cells that can still beat the
+    // best (the best only improves, so a cell dropped now could never be walked) and finds
+    // the nearest of them, the first of equal bounds: the walk is that of a stable sort by
+    // bound, stopped at the first cell that cannot beat the best.
+    auto dropWalked = [&](int taken) __attribute__((always_inline)) {
+        const float limit = sw.bestT + pad;
+        int n = 0;
+        for (int i = 0; i < count; ++i) {
+            if (i == taken || cells[i].lb > limit) continue;
+            if (n == 0 || cells[i].lb < cells[nearest].lb) nearest = n;
+            cells[n++] = cells[i];
+        }
+        count = n;
+    };
 
     // Per point: bit 1 its edge to +x, 2 to +j, 4 its cell's diagonal, 8 the corner itself;
     // set once tested or settled.
@@ -341,7 +377,10 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
         // Both ends a radius beyond the same side: the common case at coarse cells.
         const float ba = B[a], bb = B[b], ca = C[a], cb = C[b];
         if ((ba > r && bb > r) || (ba < -r && bb < -r) || (ca > r && cb > r) || (ca < -r && cb < -r)) return;
-        if (bound(std::min(A[a], A[b]), std::max(A[a], A[b]), std::min(B[a], B[b]), std::max(B[a], B[b]),
+        // The bound's square root is at most rFull's, so this rejects only what it would.
+        const float amin = std::min(A[a], A[b]);
+        if (amin - rFull > sw.bestT + pad) return;
+        if (bound(amin, std::max(A[a], A[b]), std::min(B[a], B[b]), std::max(B[a], B[b]),
                   std::min(C[a], C[b]), std::max(C[a], C[b])) > sw.bestT + pad)
             return;
         sw.edge(point(a), point(b));
@@ -364,26 +403,89 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
         if ((clear & 3u) == 3u) seen[p[1]] |= 8;
         if ((clear & 6u) == 6u) seen[p[2]] |= 8;
     };
-    auto mainDiagonal = [&](int k) { return hf.splitsMainDiagonal(x0 + k % kRow, j0 + k / kRow); };
+    auto mainDiagonal = [&](int k) {
+        const unsigned u = static_cast<unsigned>(k);
+        return hf.splitsMainDiagonal(x0 + int(u % kRow), j0 + int(u / kRow));
+    };
+    // Both faces of a cell at once (lanes 2 and 3 repeat lanes 0 and 1), each lane the plain
+    // face test in the order of btVector3's own operations: the normal (b - a) x (c - a)
+    // scaled by 1 / its length and turned to face the sphere, the plane's touch
+    // t = (r - n.(o - a)) / n.d with the sphere coming from outside, and the touch point
+    // o + d t - n r on the inner side of ab, bc and ca. What depends on the best touch so
+    // far is left to takeFace, face by face in order.
+    const F4 sdx = splat(sw.d.x()), sdy = splat(sw.d.y()), sdz = splat(sw.d.z());
+    const F4 sox = splat(o.x()), soy = splat(o.y()), soz = splat(o.z()), rv = splat(r);
+    const F4 tMaxV = splat(sw.tMax), minUpV = splat(sw.minUp), one = splat(1.0f);
+    auto facePair = [&](const btVector3& a0, const btVector3& b0, const btVector3& c0, const btVector3& a1,
+                        const btVector3& b1, const btVector3& c1) __attribute__((always_inline)) {
+        const F4 ax{a0.x(), a1.x(), a0.x(), a1.x()}, ay{a0.y(), a1.y(), a0.y(), a1.y()}, az{a0.z(), a1.z(), a0.z(), a1.z()};
+        const F4 bx{b0.x(), b1.x(), b0.x(), b1.x()}, by{b0.y(), b1.y(), b0.y(), b1.y()}, bz{b0.z(), b1.z(), b0.z(), b1.z()};
+        const F4 cx{c0.x(), c1.x(), c0.x(), c1.x()}, cy{c0.y(), c1.y(), c0.y(), c1.y()}, cz{c0.z(), c1.z(), c0.z(), c1.z()};
+        const F4 abx = bx - ax, aby = by - ay, abz = bz - az;
+        const F4 acx = cx - ax, acy = cy - ay, acz = cz - az;
+        F4 nx = aby * acz - abz * acy, ny = abz * acx - abx * acz, nz = abx * acy - aby * acx;
+        const F4 len = vsqrt(nx * nx + ny * ny + nz * nz);
+        const F4 inv = one / len;
+        nx = nx * inv, ny = ny * inv, nz = nz * inv;
+        const I4 flip = nx * sdx + ny * sdy + nz * sdz > zero;
+        nx = flip ? -nx : nx, ny = flip ? -ny : ny, nz = flip ? -nz : nz;
+        const F4 dn = nx * sdx + ny * sdy + nz * sdz;
+        const F4 dist = nx * (sox - ax) + ny * (soy - ay) + nz * (soz - az);
+        const F4 t = (rv - dist) / dn;
+        FacePair f;
+        // Neither face's plane reached in time and beating the best so far (the best only
+        // improves between the two): nothing of the faces can be taken.
+        f.ok = ~lanesSet(len < splat(1e-12f)) & lanesSet(dn < splat(-1e-9f)) & lanesSet(dist >= rv) &
+               ~lanesSet(t > tMaxV) & lanesSet(t < splat(sw.bestT));
+        if (!(f.ok & 3u)) return f;
+        const F4 px = (sox + sdx * t) - nx * rv, py = (soy + sdy * t) - ny * rv, pz = (soz + sdz * t) - nz * rv;
+        auto side = [&](F4 ex, F4 ey, F4 ez, F4 qx, F4 qy, F4 qz) __attribute__((always_inline)) {
+            const F4 mx = px - qx, my = py - qy, mz = pz - qz;
+            return (ey * mz - ez * my) * nx + (ez * mx - ex * mz) * ny + (ex * my - ey * mx) * nz;
+        };
+        const F4 bcx = cx - bx, bcy = cy - by, bcz = cz - bz, cax = ax - cx, cay = ay - cy, caz = az - cz;
+        const F4 sab = side(abx, aby, abz, ax, ay, az), sbc = side(bcx, bcy, bcz, bx, by, bz);
+        const F4 sca = side(cax, cay, caz, cx, cy, cz);
+        const F4 clear2 = splat(SphereSweep::kClear2);
+        store4(f.t, t);
+        store4(f.nx, nx);
+        store4(f.ny, ny);
+        store4(f.nz, nz);
+        // face's tests and consider's; takeFace compares with the best as it is by then.
+        f.ok &= lanesSet(sab >= zero) & lanesSet(sbc >= zero) & lanesSet(sca >= zero) & lanesSet(t >= zero) &
+                lanesSet(t <= tMaxV) & lanesSet(-dn >= minUpV);
+        f.clear[0] = lanesSet(sab * sab >= clear2 * (abx * abx + aby * aby + abz * abz));
+        f.clear[1] = lanesSet(sbc * sbc >= clear2 * (bcx * bcx + bcy * bcy + bcz * bcz));
+        f.clear[2] = lanesSet(sca * sca >= clear2 * (cax * cax + cay * cay + caz * caz));
+        return f;
+    };
     // Faces of every cell first, then edges and corners: a touch on a grid line that a face
     // and an edge both report at the same time keeps the face's normal.
-    for (int i = 0; i < count; ++i) {
-        if (cells[i].lb > sw.bestT + pad) break;  // nothing further on can beat the best
-        const int k00 = cells[i].k, k10 = k00 + 1, k01 = k00 + kRow, k11 = k01 + 1;
+    Cell walked[(kGridMax - 1) * (kGridMax - 1)];
+    int walkedCount = 0;
+    while (count > 0) {
+        if (cells[nearest].lb > sw.bestT + pad) break;  // nothing further on can beat the best
+        const int taken = nearest;
+        const Cell cell = cells[taken];
+        walked[walkedCount++] = cell;
+        const int k00 = cell.k, k10 = k00 + 1, k01 = k00 + kRow, k11 = k01 + 1;
         const btVector3 v00 = point(k00), v10 = point(k10), v01 = point(k01), v11 = point(k11);
         // Edges as (owning point, bit): bottom and top (+x), left and right (+j), diagonal.
         const int bottom[2] = {k00, 1}, top[2] = {k01, 1}, left[2] = {k00, 2}, right[2] = {k10, 2}, diag[2] = {k00, 4};
         if (mainDiagonal(k00)) {
-            settle(sw.face(v00, v01, v11), {left, top, diag}, {k00, k01, k11});
-            settle(sw.face(v00, v11, v10), {diag, right, bottom}, {k00, k11, k10});
+            const FacePair f = facePair(v00, v01, v11, v00, v11, v10);
+            settle(sw.takeFace(f, 0), {left, top, diag}, {k00, k01, k11});
+            settle(sw.takeFace(f, 1), {diag, right, bottom}, {k00, k11, k10});
         } else {
-            settle(sw.face(v00, v01, v10), {left, diag, bottom}, {k00, k01, k10});
-            settle(sw.face(v10, v01, v11), {diag, top, right}, {k10, k01, k11});
+            const FacePair f = facePair(v00, v01, v10, v10, v01, v11);
+            settle(sw.takeFace(f, 0), {left, diag, bottom}, {k00, k01, k10});
+            settle(sw.takeFace(f, 1), {diag, top, right}, {k10, k01, k11});
         }
+        dropWalked(taken);
     }
-    for (int i = 0; i < count; ++i) {
-        if (cells[i].lb > sw.bestT + pad) break;
-        const int k00 = cells[i].k, k10 = k00 + 1, k01 = k00 + kRow, k11 = k01 + 1;
+    for (int i = 0; i < walkedCount; ++i) {
+        if (walked[i].lb > sw.bestT + pad) break;
+        const int k00 = walked[i].k, k10 = k00 + 1, k01 = k00 + kRow, k11 = k01 + 1;
         edge(k00, 1, k00, k10);
         edge(k01, 1, k01, k11);
         edge(k00, 2, k00, k01);
@@ -410,18 +512,93 @@ struct TriangleSweep final : btTriangleCallback {
     }
 };
 
-// Every solid object whose bounds meet the sweep's bounds.
+// Every solid object whose bounds meet the sweep's bounds, in the broadphase's order.
 struct SweepCandidates final : btBroadphaseAabbCallback {
+    static constexpr int kMax = 32;
     const btCollisionObject* self = nullptr;
-    const btCollisionObject* found[32];
+    const btCollisionObject* found[kMax];
     int count = 0;
     bool process(const btBroadphaseProxy* proxy) override {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (o == self || (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) return true;
-        if (count < 32) found[count++] = o;
+        if (count < kMax) found[count++] = o;
         return true;
     }
 };
+
+// While the wheels prepare a step nothing moves in the broadphase, so the first cast of a
+// body asks the tree once for a box around all its wheels, and its casts take from that
+// answer the leaves whose volumes meet their own box. A leaf meets a box only if all its
+// ancestors do, and the tree is walked in one fixed order, so that is exactly the list the
+// tree would give each cast. Anything else (another broadphase, a box outside the kept one,
+// a crowded answer) asks the tree directly.
+class CandidateCache {
+public:
+    static constexpr float kMargin = 3;  // m around the first cast: a body's other wheels
+    bool active = false;                 // inside the wheels' prepare pass
+
+    void find(btBroadphaseInterface& bp, const btVector3& lo, const btVector3& hi, SweepCandidates& out) {
+        if (!active || !(finite(lo) && finite(hi))) return bp.aabbTest(lo, hi, out);
+        if (&bp != broadphase_) {
+            broadphase_ = &bp;
+            dbvt_ = dynamic_cast<btDbvtBroadphase*>(&bp) != nullptr;
+            valid_ = false;
+        }
+        if (!dbvt_) return bp.aabbTest(lo, hi, out);
+        const bool inside = valid_ && self_ == out.self && lo.x() >= lo_.x() && lo.y() >= lo_.y() && lo.z() >= lo_.z() &&
+                            hi.x() <= hi_.x() && hi.y() <= hi_.y() && hi.z() <= hi_.z();
+        if (!inside) {
+            const btVector3 m(kMargin, kMargin, kMargin);
+            Keep keep;
+            keep.self = out.self;
+            bp.aabbTest(lo - m, hi + m, keep);
+            if (keep.overflow) {
+                valid_ = false;
+                return bp.aabbTest(lo, hi, out);
+            }
+            valid_ = true;
+            self_ = out.self;
+            lo_ = lo - m;
+            hi_ = hi + m;
+            count_ = keep.count;
+            std::copy(keep.leaves, keep.leaves + keep.count, leaves_);
+        }
+        const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+        for (int i = 0; i < count_; ++i)
+            if (Intersect(leaves_[i]->volume, box)) out.process(static_cast<const btBroadphaseProxy*>(leaves_[i]->data));
+    }
+    void end() {
+        active = false;
+        valid_ = false;
+    }
+
+private:
+    static constexpr int kKept = 64;
+    struct Keep final : btBroadphaseAabbCallback {
+        const btCollisionObject* self = nullptr;
+        const btDbvtNode* leaves[kKept];
+        int count = 0;
+        bool overflow = false;
+        bool process(const btBroadphaseProxy* proxy) override {
+            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (o == self || (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) return true;
+            if (count < kKept) leaves[count++] = static_cast<const btDbvtProxy*>(proxy)->leaf;
+            else overflow = true;
+            return true;
+        }
+    };
+    const btBroadphaseInterface* broadphase_ = nullptr;
+    bool dbvt_ = false, valid_ = false;
+    const btCollisionObject* self_ = nullptr;
+    btVector3 lo_, hi_;
+    int count_ = 0;
+    const btDbvtNode* leaves_[kKept];
+};
+
+CandidateCache& candidateCache() {
+    static CandidateCache c;
+    return c;
+}
 
 class WorldGround final : public GroundQuery {
 public:
@@ -437,7 +614,7 @@ public:
         const btVector3 pad(c.radius, c.radius, c.radius);
         SweepCandidates cands;
         cands.self = btBody(c.ignore);
-        world.getBroadphase()->aabbTest(lo - pad, hi + pad, cands);
+        candidateCache().find(*world.getBroadphase(), lo - pad, hi + pad, cands);
 
         float best = c.length;
         bool hit = false;
@@ -547,7 +724,9 @@ public:
         }
     }
     void prepareStep(float dt) override {
+        candidateCache().active = true;
         for (std::size_t i = 0; i < wheels.size(); ++i) wheels[i]->stepPrepare(dt);
+        candidateCache().end();
     }
     void applyForces(float dt) override {
         for (std::size_t i = 0; i < wheels.size(); ++i) wheels[i]->stepForces(dt);
