@@ -348,8 +348,9 @@ def showroom_lights():
 
 
 def spinning_coin():
-    """A coin turning above the turntable; the disc stands up inside its spinning parent."""
-    return {"name": "Coin", "position": [1.6, 2.6, 2.4], "components": [{"type": "SimpleRotater", "YSpeed": 2}], "children": [
+    """A coin turning above the turntable, clear of the title and the play button at any
+    window shape; the disc stands up inside its spinning parent."""
+    return {"name": "Coin", "position": [1.6, 2.0, 2.4], "components": [{"type": "SimpleRotater", "YSpeed": 2}], "children": [
         {"name": "Disc", "rotation": [90, 0, 0], "scale": [0.8, 0.08, 0.8],
          "components": [{"type": "MeshRenderer", "mesh": "meshes/cylinder.json", "material": "materials/menu/coin.json",
                          "castShadows": False}]},
@@ -472,8 +473,9 @@ def reward_panel():
 def coin_bar():
     # Under the title row at the right: a portrait window's top banner leaves too little
     # room beside it, and the level grid and the settings toggles end left of it at 4:3.
-    # Seven digits fit at body size; a longer balance runs left on one line, never wraps.
-    amount = dict(text("0", BODY, ACCENT, "middleRight", True), wrap=False)
+    # The amount starts beside its coin; seven digits fit the bar at body size, and a
+    # longer balance runs on to the right on one line, never wraps.
+    amount = dict(text("0", BODY, ACCENT, "middleLeft", True), wrap=False)
     return node("CoinBar", [rect((-190, -302), (300, 80), (1, 1)), image(PANEL)], [
         coin_icon("Icon", (-115, 0), 56),
         node("coinText", [rect((30, 0), (220, 76)), amount]),
