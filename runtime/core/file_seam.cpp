@@ -8,19 +8,26 @@
 
 namespace rb {
 
-bool readFileBytes(const std::string& path, std::string& out, std::string& error) {
-    out.clear();
+namespace {
+
+SDL_RWops* openForReading(const std::string& path, std::string& error) {
     std::error_code ec;
     // Reading a folder "succeeds" as an empty file on some systems: refuse it by name.
     if (std::filesystem::is_directory(path, ec)) {
         error = "is a folder, not a file";
-        return false;
+        return nullptr;
     }
     SDL_RWops* f = SDL_RWFromFile(path.c_str(), "rb");
-    if (!f) {
-        error = errno == ENOENT ? "no such file" : std::string("cannot open: ") + SDL_GetError();
-        return false;
-    }
+    if (!f) error = errno == ENOENT ? "no such file" : std::string("cannot open: ") + SDL_GetError();
+    return f;
+}
+
+}  // namespace
+
+bool readFileBytes(const std::string& path, std::string& out, std::string& error) {
+    out.clear();
+    SDL_RWops* f = openForReading(path, error);
+    if (!f) return false;
     const Sint64 size = SDL_RWsize(f);
     if (size > 0) out.reserve(static_cast<std::size_t>(size));
     char buf[64 * 1024];
@@ -42,16 +49,8 @@ FileStream::~FileStream() {
 }
 
 bool FileStream::open(const std::string& path, std::string& error) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = "is a folder, not a file";
-        return false;
-    }
-    SDL_RWops* f = SDL_RWFromFile(path.c_str(), "rb");
-    if (!f) {
-        error = errno == ENOENT ? "no such file" : std::string("cannot open: ") + SDL_GetError();
-        return false;
-    }
+    SDL_RWops* f = openForReading(path, error);
+    if (!f) return false;
     const Sint64 size = SDL_RWsize(f);
     if (size < 0) {
         error = std::string("cannot tell its size: ") + SDL_GetError();
