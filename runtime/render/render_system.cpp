@@ -32,7 +32,7 @@ constexpr float kShadowDistance = 40;
 
 struct LitLocs {
     GLint model, viewProj, normalMat, lightViewProj, color, tex, tilingOffset, ambSky, ambEq, ambGround,
-        sunDir, sunColor, shadowMap, shadowTexel, lightCount, lightPos, lightColor, lightDir,
+        sunDir, sunColor, shadowMap, lightCount, lightPos, lightColor, lightDir,
         camPos, fogOn, fogColor, fogRange, probe, reflectivity, gloss, unlit, exposure, detail, track, trackRect;
     void load(GLuint p) {
         auto L = [p](const char* n) { return glGetUniformLocation(p, n); };
@@ -40,7 +40,7 @@ struct LitLocs {
         lightViewProj = L("uLightViewProj"); color = L("uColor"); tex = L("uTex");
         tilingOffset = L("uTilingOffset"); ambSky = L("uAmbSky"); ambEq = L("uAmbEquator");
         ambGround = L("uAmbGround"); sunDir = L("uSunDir"); sunColor = L("uSunColor");
-        shadowMap = L("uShadowMap"); shadowTexel = L("uShadowTexel");
+        shadowMap = L("uShadowMap");
         lightCount = L("uLightCount"); lightPos = L("uLightPos"); lightColor = L("uLightColor");
         lightDir = L("uLightDir"); camPos = L("uCamPos"); fogOn = L("uFogOn"); fogColor = L("uFogColor");
         fogRange = L("uFogRange"); probe = L("uProbe"); reflectivity = L("uReflectivity");
@@ -131,7 +131,6 @@ struct RenderSystem::Gpu {
     bool shadowReady = false;
     bool shadowValid = false;  // the map holds the casters of shadowKey
     std::uint64_t shadowKey = 0;
-    float shadowTexel = 1.0f / kShadowSize;
     GLuint probeFbo = 0, probeDepth = 0;
     int probeDepthSize = 0;
     std::unordered_map<const ReflectionProbe*, GLuint> probeCubes;
@@ -551,7 +550,6 @@ void RenderSystem::renderShadows(const Camera& cam) {
     glm::vec2 snap = glm::floor((mid - glm::vec2(origin)) / texel) * texel + glm::vec2(origin);
     glm::mat4 proj = glm::ortho(snap.x - size * 0.5f, snap.x + size * 0.5f, snap.y - size * 0.5f, snap.y + size * 0.5f, 0.1f, reach * 4.0f);
     g.lightViewProj = proj * view;
-    g.shadowTexel = 1.0f / kShadowSize;
     g.shadowScale = {glm::length(glm::vec3(glm::row(g.lightViewProj, 0))), glm::length(glm::vec3(glm::row(g.lightViewProj, 1))),
                      glm::length(glm::vec3(glm::row(g.lightViewProj, 2)))};
 
@@ -771,7 +769,6 @@ void RenderSystem::drawScene(const Pass& pass, bool collected) {
             glUniform3fv(L.ambGround, 1, &rgb(rs.ambientGroundColor)[0]);
             glUniform3f(L.sunDir, sd.x, sd.y, sd.z);
             glUniform3f(L.sunColor, sc.r * si, sc.g * si, sc.b * si);
-            glUniform1f(L.shadowTexel, g.shadowTexel);
             glUniform1i(L.shadowMap, 1);
             glUniform1i(L.probe, 2);
             glUniform1i(L.detail, 3);
