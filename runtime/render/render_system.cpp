@@ -1,6 +1,7 @@
 #include "runtime/render/render_system.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
@@ -144,6 +145,9 @@ struct RenderSystem::Gpu {
     GLenum fragTarget = 0;
     std::vector<float> lightPos, lightColor, lightDir;
     glm::vec4 lightSphere[shaders::kMaxLights]{};  // frame lights: position, range
+    // Spot lights: axis and the cosine and sine of the half angle (w above 1: no cone).
+    glm::vec4 lightCone[shaders::kMaxLights]{};
+    float lightConeSin[shaders::kMaxLights]{};
     double time = 0;
     // Per frame: the exposure of the scene's light level, the fog colour after the tone
     // curve, and the sky's horizon before it.
@@ -397,6 +401,12 @@ void RenderSystem::frameEnvironment() {
     for (std::size_t i = 0; i < frameLights_.size(); ++i) {
         Vec3 p = frameLights_[i]->node().position();
         g.lightSphere[i] = glm::vec4(p.x, p.y, p.z, std::max(frameLights_[i]->range, 0.001f));
+        const Light& l = *frameLights_[i];
+        float half = l.spotAngle * 0.5f * kDeg2Rad;
+        bool cone = l.type() == LightType::Spot && half < 0.5f * kPi;
+        Vec3 d = l.node().forward().normalized();
+        g.lightCone[i] = glm::vec4(d.x, d.y, d.z, cone ? std::cos(half) : 2.0f);
+        g.lightConeSin[i] = cone ? std::sin(half) : 0.0f;
     }
     if (!g.detailLooked) {
         g.detailLooked = true;
@@ -419,7 +429,7 @@ void RenderSystem::render() {
     }
     if (!gpu_) init();
     if (initFailed_) return;
-    stats_.drawCalls = stats_.visible = stats_.culled = stats_.offscreenCameras = 0;
+    stats_.drawCalls = stats_.visible = stats_.culled = stats_.offscreenCameras = stats_.lightReaches = 0;
     // The frame before's 3D done first: with no vsync and a swap that does not wait, a
     // software rasteriser otherwise queues frame after frame drawn to the screen.
     if (gpu_->frameFence) {
@@ -820,7 +830,17 @@ void RenderSystem::collect(const Pass& pass) {
             glm::vec4 l = g.lightSphere[i];
             float reach = l.w + d.radius;
             glm::vec3 off = glm::vec3(l) - d.center;
-            if (glm::dot(off, off) < reach * reach) d.lights |= 1u << i;
+            if (glm::dot(off, off) >= reach * reach) continue;
+            // A spot light gives nothing outside its cone: a sphere wholly beside or
+            // behind it (the ground behind a car's headlights) is not lit by it.
+            glm::vec4 cone = g.lightCone[i];
+            if (cone.w <= 1) {
+                glm::vec3 v = -off;
+                float along = glm::dot(v, glm::vec3(cone));
+                float across = std::sqrt(std::max(glm::dot(v, v) - along * along, 0.0f));
+                if (across * cone.w - along * g.lightConeSin[i] > d.radius) continue;
+            }
+            d.lights |= 1u << i;
         }
         if (pass.shadows && d.receiveShadows) {
             glm::vec4 c = g.lightViewProj * glm::vec4(d.center, 1);
@@ -941,6 +961,7 @@ void RenderSystem::drawMesh(const Pass& pass, const Draw& d) {
             if (mesh.isTerrain) v |= shaders::kLitTerrain;
             if (d.inst) v |= shaders::kLitInstanced;
             if (d.lights) v |= shaders::kLitLights;
+            stats_.lightReaches += std::popcount(d.lights);
             if (pass.shadows && d.receiveShadows && d.inShadowMap) v |= shaders::kLitShadows;
         }
         if (g.program != g.litV[v]) { glUseProgram(g.litV[v]); g.program = g.litV[v]; }
