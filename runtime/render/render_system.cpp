@@ -1,6 +1,7 @@
 #include "runtime/render/render_system.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
@@ -32,7 +33,7 @@ constexpr float kShadowDistance = 40;
 
 struct LitLocs {
     GLint model, viewProj, normalMat, lightViewProj, color, tex, tilingOffset, ambSky, ambEq, ambGround,
-        sunDir, sunColor, shadowMap, shadowTexel, lightCount, lightPos, lightColor, lightDir,
+        sunDir, sunColor, shadowMap, lightCount, lightPos, lightColor, lightDir,
         camPos, fogOn, fogColor, fogRange, probe, reflectivity, gloss, unlit, exposure, detail, track, trackRect;
     void load(GLuint p) {
         auto L = [p](const char* n) { return glGetUniformLocation(p, n); };
@@ -40,7 +41,7 @@ struct LitLocs {
         lightViewProj = L("uLightViewProj"); color = L("uColor"); tex = L("uTex");
         tilingOffset = L("uTilingOffset"); ambSky = L("uAmbSky"); ambEq = L("uAmbEquator");
         ambGround = L("uAmbGround"); sunDir = L("uSunDir"); sunColor = L("uSunColor");
-        shadowMap = L("uShadowMap"); shadowTexel = L("uShadowTexel");
+        shadowMap = L("uShadowMap");
         lightCount = L("uLightCount"); lightPos = L("uLightPos"); lightColor = L("uLightColor");
         lightDir = L("uLightDir"); camPos = L("uCamPos"); fogOn = L("uFogOn"); fogColor = L("uFogColor");
         fogRange = L("uFogRange"); probe = L("uProbe"); reflectivity = L("uReflectivity");
@@ -131,7 +132,6 @@ struct RenderSystem::Gpu {
     bool shadowReady = false;
     bool shadowValid = false;  // the map holds the casters of shadowKey
     std::uint64_t shadowKey = 0;
-    float shadowTexel = 1.0f / kShadowSize;
     GLuint probeFbo = 0, probeDepth = 0;
     int probeDepthSize = 0;
     std::unordered_map<const ReflectionProbe*, GLuint> probeCubes;
@@ -145,6 +145,9 @@ struct RenderSystem::Gpu {
     GLenum fragTarget = 0;
     std::vector<float> lightPos, lightColor, lightDir;
     glm::vec4 lightSphere[shaders::kMaxLights]{};  // frame lights: position, range
+    // Spot lights: axis and the cosine and sine of the half angle (w above 1: no cone).
+    glm::vec4 lightCone[shaders::kMaxLights]{};
+    float lightConeSin[shaders::kMaxLights]{};
     double time = 0;
     // Per frame: the exposure of the scene's light level, the fog colour after the tone
     // curve, and the sky's horizon before it.
@@ -398,6 +401,12 @@ void RenderSystem::frameEnvironment() {
     for (std::size_t i = 0; i < frameLights_.size(); ++i) {
         Vec3 p = frameLights_[i]->node().position();
         g.lightSphere[i] = glm::vec4(p.x, p.y, p.z, std::max(frameLights_[i]->range, 0.001f));
+        const Light& l = *frameLights_[i];
+        float half = l.spotAngle * 0.5f * kDeg2Rad;
+        bool cone = l.type() == LightType::Spot && half < 0.5f * kPi;
+        Vec3 d = l.node().forward().normalized();
+        g.lightCone[i] = glm::vec4(d.x, d.y, d.z, cone ? std::cos(half) : 2.0f);
+        g.lightConeSin[i] = cone ? std::sin(half) : 0.0f;
     }
     if (!g.detailLooked) {
         g.detailLooked = true;
@@ -420,7 +429,7 @@ void RenderSystem::render() {
     }
     if (!gpu_) init();
     if (initFailed_) return;
-    stats_.drawCalls = stats_.visible = stats_.culled = stats_.offscreenCameras = 0;
+    stats_.drawCalls = stats_.visible = stats_.culled = stats_.offscreenCameras = stats_.lightReaches = 0;
     // The frame before's 3D done first: with no vsync and a swap that does not wait, a
     // software rasteriser otherwise queues frame after frame drawn to the screen.
     if (gpu_->frameFence) {
@@ -551,7 +560,6 @@ void RenderSystem::renderShadows(const Camera& cam) {
     glm::vec2 snap = glm::floor((mid - glm::vec2(origin)) / texel) * texel + glm::vec2(origin);
     glm::mat4 proj = glm::ortho(snap.x - size * 0.5f, snap.x + size * 0.5f, snap.y - size * 0.5f, snap.y + size * 0.5f, 0.1f, reach * 4.0f);
     g.lightViewProj = proj * view;
-    g.shadowTexel = 1.0f / kShadowSize;
     g.shadowScale = {glm::length(glm::vec3(glm::row(g.lightViewProj, 0))), glm::length(glm::vec3(glm::row(g.lightViewProj, 1))),
                      glm::length(glm::vec3(glm::row(g.lightViewProj, 2)))};
 
@@ -771,7 +779,6 @@ void RenderSystem::drawScene(const Pass& pass, bool collected) {
             glUniform3fv(L.ambGround, 1, &rgb(rs.ambientGroundColor)[0]);
             glUniform3f(L.sunDir, sd.x, sd.y, sd.z);
             glUniform3f(L.sunColor, sc.r * si, sc.g * si, sc.b * si);
-            glUniform1f(L.shadowTexel, g.shadowTexel);
             glUniform1i(L.shadowMap, 1);
             glUniform1i(L.probe, 2);
             glUniform1i(L.detail, 3);
@@ -823,7 +830,17 @@ void RenderSystem::collect(const Pass& pass) {
             glm::vec4 l = g.lightSphere[i];
             float reach = l.w + d.radius;
             glm::vec3 off = glm::vec3(l) - d.center;
-            if (glm::dot(off, off) < reach * reach) d.lights |= 1u << i;
+            if (glm::dot(off, off) >= reach * reach) continue;
+            // A spot light gives nothing outside its cone: a sphere wholly beside or
+            // behind it (the ground behind a car's headlights) is not lit by it.
+            glm::vec4 cone = g.lightCone[i];
+            if (cone.w <= 1) {
+                glm::vec3 v = -off;
+                float along = glm::dot(v, glm::vec3(cone));
+                float across = std::sqrt(std::max(glm::dot(v, v) - along * along, 0.0f));
+                if (across * cone.w - along * g.lightConeSin[i] > d.radius) continue;
+            }
+            d.lights |= 1u << i;
         }
         if (pass.shadows && d.receiveShadows) {
             glm::vec4 c = g.lightViewProj * glm::vec4(d.center, 1);
@@ -944,6 +961,7 @@ void RenderSystem::drawMesh(const Pass& pass, const Draw& d) {
             if (mesh.isTerrain) v |= shaders::kLitTerrain;
             if (d.inst) v |= shaders::kLitInstanced;
             if (d.lights) v |= shaders::kLitLights;
+            stats_.lightReaches += std::popcount(d.lights);
             if (pass.shadows && d.receiveShadows && d.inShadowMap) v |= shaders::kLitShadows;
         }
         if (g.program != g.litV[v]) { glUseProgram(g.litV[v]); g.program = g.litV[v]; }

@@ -53,6 +53,7 @@ public:
         long long shadowFragments = -1;
         int shadowRedraws = 0;  // since start: frames whose shadow map was drawn again
         int offscreenCameras = 0;  // last render(): cameras drawn through an off-screen image
+        int lightReaches = 0;  // last render(): point or spot lights the lit draws loop over, summed
     };
     void countFragments(bool on) { countFragments_ = on; }
     // The share of the window's width and height the 3D view is drawn at (0.25..1) and

@@ -69,7 +69,6 @@ uniform vec3 uAmbGround;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform sampler2DShadow uShadowMap;
-uniform float uShadowTexel;
 uniform int uLightCount;
 uniform vec4 uLightPos[8];
 uniform vec4 uLightColor[8];
@@ -89,15 +88,14 @@ uniform vec4 uTrackRect;
 out vec4 fragColor;
 
 #if SHADOWS
+// One tap: the map's linear filter already compares the four nearest texels and blends
+// them, an edge about a texel wide (2-5 cm near the car, a few pixels on screen). Four
+// spread taps softened it to about two texels for a tenth of the frame on llvmpipe.
 float shadowFactor(vec3 n) {
     vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
     if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
     float bias = max(0.0025 * (1.0 - dot(n, -uSunDir)), 0.0008);
-    float s = 0.0;
-    for (int y = -1; y <= 1; y += 2)
-        for (int x = -1; x <= 1; x += 2)
-            s += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * uShadowTexel * 0.75, p.z - bias));
-    return s * 0.25;
+    return texture(uShadowMap, vec3(p.xy, p.z - bias));
 }
 #endif
 
