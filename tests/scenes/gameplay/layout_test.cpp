@@ -113,8 +113,12 @@ void expectLabelsFit(rbtest::Harness& h, const std::string& screen) {
         if (f.lines == 0) continue;
         ++measured;
         const std::string what = screen + ": " + e.node->path() + " '" + e.node->get<rb::Text>()->text + "'";
-        if (labelsAControl(*e.node)) EXPECT_EQ(f.lines, 1) << what << " wraps on its control";
-        if (f.lines > 1) EXPECT_LE(f.height, e.laid.h + 0.5f) << what << ": " << f.lines << " lines in " << e.laid.h;
+        if (labelsAControl(*e.node)) {
+            EXPECT_EQ(f.lines, 1) << what << " wraps on its control";
+        }
+        if (f.lines > 1) {
+            EXPECT_LE(f.height, e.laid.h + 0.5f) << what << ": " << f.lines << " lines in " << e.laid.h;
+        }
     }
     EXPECT_GT(measured, 0) << screen << ": no label measured (no font?)";
 }
@@ -209,8 +213,11 @@ void expectReadoutsClear(rbtest::Harness& h, bool platesShown, bool levelMode = 
     for (const rb::Node* r : readouts) {
         const rb::Rect px = h.runtime().uiSystem().screenRect(*r);
         for (const rb::Rect& b : banners) EXPECT_FALSE(overlap(px, b)) << r->path() << " under a banner";
-        for (const Placed& c : controls)
-            if (!inside(r, c.node)) EXPECT_FALSE(overlap(px, c.px)) << r->path() << " on " << c.path;
+        for (const Placed& c : controls) {
+            if (!inside(r, c.node)) {
+                EXPECT_FALSE(overlap(px, c.px)) << r->path() << " on " << c.path;
+            }
+        }
     }
 }
 
