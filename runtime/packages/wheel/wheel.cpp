@@ -567,9 +567,19 @@ public:
         for (int i = 0; i < count_; ++i)
             if (Intersect(leaves_[i]->volume, box)) out.process(static_cast<const btBroadphaseProxy*>(leaves_[i]->data));
     }
+    // The inverse of an object's world transform. Inside the pass nothing moves, so the one
+    // worked out last serves every later cast that meets the same object (the terrain).
+    const btTransform& inverseOf(const btCollisionObject* o) {
+        if (!active || o != invObject_) {
+            inv_ = o->getWorldTransform().inverse();
+            invObject_ = active ? o : nullptr;
+        }
+        return inv_;
+    }
     void end() {
         active = false;
         valid_ = false;
+        invObject_ = nullptr;
     }
 
 private:
@@ -593,6 +603,8 @@ private:
     btVector3 lo_, hi_;
     int count_ = 0;
     const btDbvtNode* leaves_[kKept];
+    const btCollisionObject* invObject_ = nullptr;
+    btTransform inv_;
 };
 
 // Plain globals rather than function statics: no guard to test on every cast.
@@ -626,7 +638,7 @@ public:
             if (shape->isConcave()) {
                 // Triangles in the object's frame, swept exactly.
                 const btTransform& t = o->getWorldTransform();
-                const btTransform inv = t.inverse();
+                const btTransform& inv = candidateCache().inverseOf(o);
                 SphereSweep sw;
                 sw.o = inv(from);
                 sw.d = inv.getBasis() * dir;
