@@ -224,6 +224,7 @@ private:
     float lastVy_ = 0;  // sideways slip of the step before
     float jx_ = 0, jy_ = 0, jn_ = 0, jxMax_ = 0, jyMax_ = 0;
     Vec3 applyPoint_;
+    Vec3 contactVel_;  // body less ground at the contact, from stepPrepare for stepForces
     bool warnedNonFinite_ = false;
     // Kept while their inputs' bits hold: the steer's half-angle sine and cosine (those of
     // a straight wheel to start), and the cosine of the steepest ground.

@@ -165,6 +165,13 @@ public:
     Vec3 position() const;
     Quat rotation() const;
     Vec3 lossyScale() const;
+    // All three at once: one refresh of the world transform instead of one per reading.
+    void worldTransform(Vec3& position, Quat& rotation, Vec3& scale) const {
+        updateWorld();
+        position = worldPos_;
+        rotation = worldRot_;
+        scale = worldScale_;
+    }
     void setPosition(Vec3 p);
     void setRotation(Quat q);
     Vec3 eulerAngles() const { return rotation().eulerAngles(); }

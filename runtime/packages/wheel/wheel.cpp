@@ -567,9 +567,19 @@ public:
         for (int i = 0; i < count_; ++i)
             if (Intersect(leaves_[i]->volume, box)) out.process(static_cast<const btBroadphaseProxy*>(leaves_[i]->data));
     }
+    // The inverse of an object's world transform. Inside the pass nothing moves, so the one
+    // worked out last serves every later cast that meets the same object (the terrain).
+    const btTransform& inverseOf(const btCollisionObject* o) {
+        if (!active || o != invObject_) {
+            inv_ = o->getWorldTransform().inverse();
+            invObject_ = active ? o : nullptr;
+        }
+        return inv_;
+    }
     void end() {
         active = false;
         valid_ = false;
+        invObject_ = nullptr;
     }
 
 private:
@@ -593,12 +603,13 @@ private:
     btVector3 lo_, hi_;
     int count_ = 0;
     const btDbvtNode* leaves_[kKept];
+    const btCollisionObject* invObject_ = nullptr;
+    btTransform inv_;
 };
 
-CandidateCache& candidateCache() {
-    static CandidateCache c;
-    return c;
-}
+// Plain globals rather than function statics: no guard to test on every cast.
+CandidateCache g_candidates;
+CandidateCache& candidateCache() { return g_candidates; }
 
 class WorldGround final : public GroundQuery {
 public:
@@ -627,7 +638,7 @@ public:
             if (shape->isConcave()) {
                 // Triangles in the object's frame, swept exactly.
                 const btTransform& t = o->getWorldTransform();
-                const btTransform inv = t.inverse();
+                const btTransform& inv = candidateCache().inverseOf(o);
                 SphereSweep sw;
                 sw.o = inv(from);
                 sw.d = inv.getBasis() * dir;
@@ -702,10 +713,22 @@ public:
     }
 };
 
-// Runs every enabled wheel in enable order, stage by stage.
+}  // namespace
+
+// What the stepper reads of a wheel between its stages.
+struct WheelAccess {
+    // The solver stage does something for this wheel: held sideways, or at its end stop.
+    static bool solves(const Wheel& w) { return w.grounded_ && (w.sideHold_ || w.bottomed_); }
+};
+
+namespace {
+
+// Runs every enabled wheel in enable order, stage by stage; the solver iterations visit
+// only the wheels that have a constraint this step, in the same order.
 class WheelStepper final : public PhysicsStepListener {
 public:
     std::vector<Wheel*> wheels;
+    std::vector<Wheel*> solving;  // capacity kept at wheels.size(): filled without allocating
     PhysicsSystem* system = nullptr;
     void attach(Wheel* w) {
         PhysicsSystem* ps = PhysicsSystem::current();
@@ -715,9 +738,12 @@ public:
             if (ps) ps->addListener(this);
         }
         if (std::find(wheels.begin(), wheels.end(), w) == wheels.end()) wheels.push_back(w);
+        solving.clear();
+        solving.reserve(wheels.size());
     }
     void detach(Wheel* w) {
         wheels.erase(std::remove(wheels.begin(), wheels.end(), w), wheels.end());
+        solving.clear();
         if (wheels.empty() && system && system == PhysicsSystem::current()) {
             system->removeListener(this);
             system = nullptr;
@@ -729,10 +755,14 @@ public:
         candidateCache().end();
     }
     void applyForces(float dt) override {
-        for (std::size_t i = 0; i < wheels.size(); ++i) wheels[i]->stepForces(dt);
+        solving.clear();
+        for (std::size_t i = 0; i < wheels.size(); ++i) {
+            wheels[i]->stepForces(dt);
+            if (WheelAccess::solves(*wheels[i])) solving.push_back(wheels[i]);
+        }
     }
     void solveStep(float dt, int it) override {
-        for (std::size_t i = 0; i < wheels.size(); ++i) wheels[i]->stepSolve(dt, it);
+        for (std::size_t i = 0; i < solving.size(); ++i) solving[i]->stepSolve(dt, it);
     }
 };
 
@@ -740,6 +770,7 @@ WheelStepper& stepper() {
     static WheelStepper s;
     return s;
 }
+WorldGround g_worldGround;
 
 // Quat * Vec3 written out here so each call is inlined with its constant axis: the same
 // operations in the same order, so the same bits, without a call per rotation.
@@ -757,10 +788,7 @@ inline float wrapSpin(float a) {
 
 }  // namespace
 
-const GroundQuery& worldGround() {
-    static WorldGround g;
-    return g;
-}
+const GroundQuery& worldGround() { return g_worldGround; }
 
 bool FlatGround::cast(const WheelCast& c, GroundContact& out) const {
     Vec3 n = normal.normalized();
@@ -1022,14 +1050,16 @@ void Wheel::stepPrepare(float dt) {
     // The frame: each node's world transform read once, the rotations inlined, the
     // steer's sine and cosine kept while the lock holds. Bit for bit the plain form.
     Node& n = node();
-    const Quat rot = n.rotation();
-    const Vec3 pos = n.position();
+    Vec3 pos, ownScale;
+    Quat rot;
+    n.worldTransform(pos, rot, ownScale);
     up_ = turn(rot, Vec3::up());
     down_ = -up_;
     // The mount moves outward with the rim offset, on whichever side the wheel sits.
     Node& bn = body_->node();
-    const Quat brot = bn.rotation();
-    const Vec3 bpos = bn.position(), bscale = bn.lossyScale();
+    Vec3 bpos, bscale;
+    Quat brot;
+    bn.worldTransform(bpos, brot, bscale);
     // bn.inverseTransformPoint(pos).x, of which only the sign counts.
     const float lx = turn(brot.conjugate(), pos - bpos).x;
     const float local = bscale.x != 0 ? lx / bscale.x : 0;
@@ -1089,7 +1119,9 @@ void Wheel::stepPrepare(float dt) {
     const Vec3 nrm = contact_.normal;
     Vec3 vBody = fromBt(b->getVelocityInLocalPoint(toBt(contact_.point) - com));
     Vec3 vGround = contact_.body ? contact_.body->pointVelocity(contact_.point) : Vec3{};
-    float compressRate = -dot(vBody - vGround, nrm);
+    // Nothing changes a velocity before stepForces reads this (the stages add forces only).
+    contactVel_ = vBody - vGround;
+    float compressRate = -dot(contactVel_, nrm);
     float c = compressRate > 0 ? settings_.damper : settings_.reboundDamper;
     // Explicit damping must not overshoot: never more than stops the approach in one step
     // (a wheel on a light or spinning body would otherwise feed back and blow up).
@@ -1107,7 +1139,8 @@ void Wheel::stepPrepare(float dt) {
     if (!std::isfinite(load_)) load_ = 0, rejectNonFinite("spring force");
     // The spring pushes along the ground normal, so on a slope it adds no sideways push.
     Vec3 f = nrm * load_;
-    body_->addForceAt(f, contact_.point);
+    // As RigidBody::addForceAt, with the arm already at hand.
+    if (!body_->isKinematic) b->applyForce(toBt(f), rel);
     if (contact_.body && contact_.body != body_) contact_.body->addForceAt(-f, contact_.point);
     float h = dot(fromBt(com) - contact_.point, nrm);
     applyPoint_ = contact_.point + nrm * (h * settings_.forceAppPoint);
@@ -1133,10 +1166,7 @@ void Wheel::stepForces(float dt) {
     lat = lat.lengthSq() > 1e-8f ? lat.normalized() : (fwd_.lengthSq() > 0 ? cross(nrm, fwd_).normalized() : Vec3::right());
     lat_ = lat;
     lon_ = cross(lat, nrm);
-    const btVector3 com = b->getCenterOfMassPosition();
-    Vec3 vBody = fromBt(b->getVelocityInLocalPoint(toBt(contact_.point) - com));
-    Vec3 vGround = contact_.body ? contact_.body->pointVelocity(contact_.point) : Vec3{};
-    Vec3 vr = vBody - vGround;
+    const Vec3 vr = contactVel_;
     const float vx = dot(vr, lon_), vy = dot(vr, lat_);
     const float grip = gripOf(contact_.surface);
     // Slow, the sideways slip is judged over two steps: a slip that flips sign every step
@@ -1237,7 +1267,7 @@ void Wheel::stepForces(float dt) {
         rejectNonFinite("tyre force");
         return;
     }
-    body_->addForceAt(f, applyPoint_);
+    if (!body_->isKinematic) b->applyForce(toBt(f), toBt(applyPoint_) - b->getCenterOfMassPosition());
     if (contact_.body && contact_.body != body_) contact_.body->addForceAt(-f, contact_.point);
 }
 

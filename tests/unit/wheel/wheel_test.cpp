@@ -438,6 +438,40 @@ TEST(WheelStates, RadiusChangeAndRestartRecomputeTheWheel) {
 
 // The wheel keeps the steer's sine and the slope limit's cosine between steps: a new lock
 // or a new limit must act on the very next step.
+// The wheel reads its node and its body's node with Node::worldTransform each step: it
+// must refresh a transform left stale by a parent that moved, exactly as the single reads.
+TEST(WheelFrame, NodeWorldTransformRefreshesAfterTheParentMovesBitForBit) {
+    rb::Node body("Body");
+    auto* mount = new rb::Node("FL");  // owned by body
+    mount->setParent(&body, false);
+    mount->setLocalPosition({0.8f, -0.3f, 1.2f});
+    mount->setLocalRotation(rb::Quat::euler({0, 30, 5}));
+    mount->setLocalScale({1, 2, 1});
+    struct Pose { rb::Vec3 p, euler, s; };
+    const Pose poses[] = {
+        {{0, 0, 0}, {0, 0, 0}, {1, 1, 1}},
+        {{12.5f, 3, -7}, {10, 45, -20}, {1, 1, 1}},
+        {{-3, 0.25f, 100}, {-80, 170, 33}, {2, 0.5f, 1.5f}},
+    };
+    for (const Pose& pose : poses) {
+        body.setLocalPosition(pose.p);
+        body.setLocalRotation(rb::Quat::euler(pose.euler));
+        body.setLocalScale(pose.s);
+        rb::Vec3 p, s;
+        rb::Quat q;
+        mount->worldTransform(p, q, s);  // first read after the move
+        const rb::Vec3 wantP = body.transformPoint(mount->localPosition());
+        const rb::Quat wantQ = body.rotation() * mount->localRotation();
+        const rb::Vec3 wantS = rb::scale(body.lossyScale(), mount->localScale());
+        EXPECT_EQ(p, wantP);
+        EXPECT_EQ(q, wantQ);
+        EXPECT_EQ(s, wantS);
+        EXPECT_EQ(p, mount->position());
+        EXPECT_EQ(q, mount->rotation());
+        EXPECT_EQ(s, mount->lossyScale());
+    }
+}
+
 TEST(WheelStates, ANewSteerOrSlopeLimitActsOnTheNextStep) {
     {
         Rig rig(CarSpec{}, kFlat);
