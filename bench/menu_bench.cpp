@@ -8,7 +8,6 @@
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "game/menu/MainMenu.h"
 #include "game/menu/garageOrbit.h"
@@ -138,7 +138,22 @@ void BM_GarageFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GarageFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-// Peak resident memory of the whole program, in a child process.
+// The child's high-water resident memory (VmHWM of its own address space), in KiB; 0
+// when it cannot be read (not started yet, or already gone).
+long childHighWaterKb(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
+}
+
+// Peak resident memory of the whole program, in a child process. The child's rusage would
+// also count this bench's own pages, which the fork copies before the exec, so a bench that
+// has grown on earlier cases would show through; the child's own high-water mark is
+// sampled instead, every 5 ms until it exits. The mark only rises within one address
+// space, so the last sample holds the peak up to the child's last 5 ms; samples taken
+// before the exec (the fork's copy of this bench) are overwritten by later ones.
 double peakRssMb(const std::string& args) {
     pid_t pid = fork();
     if (pid == 0) {
@@ -146,10 +161,18 @@ double peakRssMb(const std::string& args) {
               static_cast<char*>(nullptr));
         _exit(127);
     }
+    if (pid < 0) return -1;
+    long peakKb = 0;
     int status = 0;
-    rusage ru{};
-    if (wait4(pid, &status, 0, &ru) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return double(ru.ru_maxrss) / 1024.0;
+    for (;;) {
+        if (const long kb = childHighWaterKb(pid); kb > 0) peakKb = kb;
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) break;
+        if (r < 0) return -1;
+        usleep(5000);
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || peakKb == 0) return -1;
+    return double(peakKb) / 1024.0;
 }
 
 void peak(benchmark::State& state, const std::string& args) {
