@@ -138,6 +138,13 @@ struct RenderSystem::Gpu {
     GLuint activeProbe = 0;
     GLuint blackCube = 0;
     GLuint blackTex = 0;  // no track: the terrain reads zero
+    // The terrain's detail layers and its own repeating texture read one mip level, not a
+    // blend of two: trilinear costs a software rasteriser a second bilinear fetch on nearly
+    // every ground pixel. The track mask (about a metre a texel) is magnified on nearly all
+    // the ground and reads level 0 only. Unit 0 holds detailSampler only while a terrain
+    // patch draws (terrainSampler0).
+    GLuint detailSampler = 0, trackSampler = 0;
+    bool terrainSampler0 = false;
     gl::Image effectA, effectB;
     GLsync frameFence = nullptr;  // set after the 3D of the frame before
     GLuint fragQuery[2] = {0, 0};  // camera passes, shadow map
@@ -276,6 +283,16 @@ void RenderSystem::init() {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, black);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glGenSamplers(1, &g.detailSampler);
+    glSamplerParameteri(g.detailSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glSamplerParameteri(g.detailSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(g.detailSampler, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glSamplerParameteri(g.detailSampler, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glGenSamplers(1, &g.trackSampler);
+    glSamplerParameteri(g.trackSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(g.trackSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(g.trackSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(g.trackSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     g.lightPos.resize(shaders::kMaxLights * 4);
     g.lightColor.resize(shaders::kMaxLights * 4);
     g.lightDir.resize(shaders::kMaxLights * 4);
@@ -799,6 +816,7 @@ void RenderSystem::drawScene(const Pass& pass, bool collected) {
         glActiveTexture(GL_TEXTURE2);
         glBindTexture(GL_TEXTURE_CUBE_MAP, pass.probe ? g.activeProbe : g.blackCube);
         glActiveTexture(GL_TEXTURE3);
+        glBindSampler(3, g.detailSampler);
         if (g.detail) {
             gl::upload(*g.detail);
             glBindTexture(GL_TEXTURE_2D, g.detail->glTexture);
@@ -806,6 +824,7 @@ void RenderSystem::drawScene(const Pass& pass, bool collected) {
             glBindTexture(GL_TEXTURE_2D, gl::whiteTexture());
         }
         glActiveTexture(GL_TEXTURE4);
+        glBindSampler(4, g.trackSampler);
         if (auto* track = static_cast<TextureImpl*>(renderRegistry().trackMask)) {
             gl::upload(*track);
             glBindTexture(GL_TEXTURE_2D, track->glTexture);
@@ -816,6 +835,10 @@ void RenderSystem::drawScene(const Pass& pass, bool collected) {
     }
     if (!collected) collect(pass);
     for (const Draw& d : draws_) drawMesh(pass, d);
+    if (g.terrainSampler0) {
+        glBindSampler(0, 0);
+        g.terrainSampler0 = false;
+    }
 }
 
 void RenderSystem::collect(const Pass& pass) {
@@ -1003,6 +1026,12 @@ void RenderSystem::drawMesh(const Pass& pass, const Draw& d) {
             glBindTexture(GL_TEXTURE_2D, tex->glTexture);
         } else {
             glBindTexture(GL_TEXTURE_2D, gl::whiteTexture());
+        }
+        // Only a mipmapped repeating texture keeps its look under the terrain's sampler.
+        bool ground = (v & shaders::kLitTerrain) && (!tex || (tex->smooth && tex->repeat && !tex->renderTarget));
+        if (ground != g.terrainSampler0) {
+            glBindSampler(0, ground ? g.detailSampler : 0);
+            g.terrainSampler0 = ground;
         }
     }
     if (d.inst) {

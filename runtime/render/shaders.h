@@ -146,11 +146,15 @@ void main() {
 #else
     float sh = 1.0;
 #endif
-    vec3 h = normalize(-uSunDir + v);
-    float specPow = mix(8.0, 128.0, uGloss);
     // The dim light (ambient, the moon) is lifted on a dark scene; the lamps are not.
     vec3 light = (amb + uSunColor * sunDiff * sh) * uExposure;
-    vec3 spec = uSunColor * pow(max(dot(n, h), 0.0), specPow) * uGloss * sh * step(0.0, sunDiff) * uExposure;
+    // A matte material (the ground, most props) skips the highlight's pow altogether.
+    vec3 spec = vec3(0.0);
+    if (uGloss > 0.0) {
+        vec3 h = normalize(-uSunDir + v);
+        float specPow = mix(8.0, 128.0, uGloss);
+        spec = uSunColor * pow(max(dot(n, h), 0.0), specPow) * uGloss * sh * step(0.0, sunDiff) * uExposure;
+    }
 #if LIGHTS
     for (int i = 0; i < 8; ++i) {
         if (i >= uLightCount) break;
