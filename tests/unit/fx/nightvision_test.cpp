@@ -18,6 +18,7 @@
 #include "runtime/runtime.h"
 #include "tests/support/process.h"
 #include "tests/support/content_dir.h"
+#include "tests/support/window_runtime.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ const char* kScene = R"({"name": "N", "nodes": [
 
 constexpr int kW = 320, kH = 180;
 
-struct NightVision : ::testing::Test {
+struct NightVision : ::testing::Test, rbtest::WindowRuntime {
     rbtest::ContentDir content{{{"scenes/build.json", R"({"scenes": ["scenes/n.json"]})"},
                                   {"scenes/n.json", kScene},
                                   {"shaders/nightvision.json", realFile("shaders/nightvision.json")},
@@ -45,36 +46,12 @@ struct NightVision : ::testing::Test {
                                   {"shaders/noflicker.json",
                                    R"({"fragment": "shaders/nightvision.frag", "properties": {"_Noise": 0.5, "_Power": 0.5, "_Vignette": 5}})"}}};
     rbtest::TempDir data;
-    std::unique_ptr<rb::Window> window;
-    std::unique_ptr<rb::Runtime> rt;
     std::vector<std::uint8_t> px;
 
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        std::string err;
-        rb::WindowOptions wo;
-        wo.width = kW;
-        wo.height = kH;
-        wo.vsync = false;
-        window = rb::Window::open(wo, err);
-        if (!window) GTEST_SKIP() << "no GL context here: " << err;
-        rb::setScreenSize(kW, kH);
-        registerGameTypes();
-        rb::RuntimeOptions o;
-        o.headless = false;
-        o.contentDir = content.path();
-        o.dataDir = data.path();
-        rt = rb::Runtime::create(o, err);
-        ASSERT_TRUE(rt) << err;
-        std::vector<rb::LoadError> errors;
-        ASSERT_TRUE(rt->engine().start(errors));
-        for (auto& e : errors) ADD_FAILURE() << e.str();
+        ASSERT_NO_FATAL_FAILURE(open(kW, kH, content.path(), data.path()));
     }
-    void TearDown() override {
-        rt.reset();
-        window.reset();
-        rb::setScreenSize(1920, 1080);
-    }
+    void TearDown() override { close(); }
     UBNightVisionsPE& nv() { return *rb::findNode("/Cam")->get<UBNightVisionsPE>(); }
     void frame() {
         rt->engine().frame(1.0 / 60.0);

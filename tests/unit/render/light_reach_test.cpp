@@ -12,6 +12,7 @@
 #include "runtime/runtime.h"
 #include "tests/support/content_dir.h"
 #include "tests/support/process.h"
+#include "tests/support/window_runtime.h"
 
 namespace {
 
@@ -29,43 +30,19 @@ const char* kScene = R"({"name": "L", "nodes": [
   {"name": "Behind", "position": [0, 0.5, -3.5], "components": [{"type": "MeshRenderer", "mesh": "meshes/box.json", "material": "materials/grey.json"}]}
 ]})";
 
-struct LightReach : ::testing::Test {
+struct LightReach : ::testing::Test, rbtest::WindowRuntime {
     rbtest::ContentDir content{{{"scenes/build.json", R"({"scenes": ["scenes/l.json"]})"},
                                   {"scenes/l.json", kScene},
                                   {"meshes/floor.json", R"({"shape": "box", "size": [30, 0.2, 30]})"},
                                   {"meshes/box.json", R"({"shape": "box"})"},
                                   {"materials/grey.json", R"({"color": "#c0c0c0"})"}}};
     rbtest::TempDir data;
-    std::unique_ptr<rb::Window> window;
-    std::unique_ptr<rb::Runtime> rt;
     std::vector<std::uint8_t> px;
 
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        std::string err;
-        rb::WindowOptions wo;
-        wo.width = kW;
-        wo.height = kH;
-        wo.vsync = false;
-        window = rb::Window::open(wo, err);
-        if (!window) GTEST_SKIP() << "no GL context here: " << err;
-        rb::setScreenSize(kW, kH);
-        registerGameTypes();
-        rb::RuntimeOptions o;
-        o.headless = false;
-        o.contentDir = content.path();
-        o.dataDir = data.path();
-        rt = rb::Runtime::create(o, err);
-        ASSERT_TRUE(rt) << err;
-        std::vector<rb::LoadError> errors;
-        ASSERT_TRUE(rt->engine().start(errors));
-        for (auto& e : errors) ADD_FAILURE() << e.str();
+        ASSERT_NO_FATAL_FAILURE(open(kW, kH, content.path(), data.path()));
     }
-    void TearDown() override {
-        rt.reset();
-        window.reset();
-        rb::setScreenSize(1920, 1080);
-    }
+    void TearDown() override { close(); }
     void frame() {
         rt->engine().frame(1.0 / 60.0);
         int w = 0, h = 0;

@@ -23,35 +23,19 @@
 #include "runtime/runtime.h"
 #include "runtime/services/ads/ads_system.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_runtime.h"
 
 namespace {
 
 constexpr int kW = 960, kH = 540;
 constexpr double kDt = 1.0 / 60.0;
 
-struct WindowAllocations : ::testing::Test {
+struct WindowAllocations : ::testing::Test, rbtest::WindowRuntime {
     rbtest::TempDir data;
-    std::unique_ptr<rb::Window> window;
-    std::unique_ptr<rb::Runtime> rt;
 
     void SetUp() override {
-        std::string err;
-        rb::WindowOptions wo;
-        wo.width = kW;
-        wo.height = kH;
-        wo.vsync = false;
-        window = rb::Window::open(wo, err);
-        if (!window) GTEST_SKIP() << "no GL context here: " << err;
-        rb::setScreenSize(kW, kH);
-        registerGameTypes();
-        rb::RuntimeOptions o;
-        o.headless = false;
-        o.dataDir = data.path();
-        rt = rb::Runtime::create(o, err);
-        ASSERT_TRUE(rt) << err;
-        std::vector<rb::LoadError> errors;
-        ASSERT_TRUE(rt->engine().start(errors));
-        for (auto& e : errors) ADD_FAILURE() << e.str();
+        ASSERT_NO_FATAL_FAILURE(open(kW, kH, "", data.path()));
+        if (IsSkipped()) return;
         chooseLevel(1);
         setLaunchChoices(-1, true);
         frame();
@@ -61,11 +45,7 @@ struct WindowAllocations : ::testing::Test {
         ASSERT_NE(GameManager::Instance->car, nullptr);
         ASSERT_FALSE(SaveData::IsGameCompleted || SaveData::IsGameFailed);
     }
-    void TearDown() override {
-        rt.reset();
-        window.reset();
-        rb::setScreenSize(1920, 1080);
-    }
+    void TearDown() override { close(); }
     void frame() { rt->engine().frame(kDt); }
     void frames(int n) {
         for (int i = 0; i < n; ++i) frame();
