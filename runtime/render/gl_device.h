@@ -23,6 +23,8 @@ void setContextEs(bool es);
 const char* versionHeader(bool es);
 // Compiles and links; 0 with the compiler's log in error.
 GLuint buildProgram(std::string_view vertex, std::string_view fragment, std::string& error);
+// Position, normal and uv of `Vertex` on attributes 0-2, from the bound array buffer.
+void meshVertexLayout();
 void upload(MeshData& m);
 void upload(TextureImpl& t);
 // A render target texture with its framebuffer (and depth).

@@ -943,12 +943,7 @@ void RenderSystem::drawInstanced(const Draw& d) {
         }
         glBindVertexArray(im.vao);
         glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(0));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(12));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(24));
+        gl::meshVertexLayout();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.ibo);
         glBindBuffer(GL_ARRAY_BUFFER, im.vbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(im.matrices.size() * sizeof(float)), im.matrices.data(), GL_STATIC_DRAW);
