@@ -130,6 +130,9 @@ public:
     bool bold = false;
     bool richText = true;
     bool raycastTarget = false;
+    // A line wider than the rectangle is drawn smaller, about the alignment's point, until
+    // it fits (never below half size): an amount that can grow stays on its backdrop.
+    bool shrinkToFit = false;
     void SetText(const std::string& t) { text = t; }
     static void describe(TypeBuilder<Text>& t);
 

@@ -70,6 +70,7 @@ void Text::describe(TypeBuilder<Text>& t) {
     t.field("bold", &Text::bold);
     t.field("richText", &Text::richText);
     t.field("raycastTarget", &Text::raycastTarget);
+    t.field("shrinkToFit", &Text::shrinkToFit);
     t.op("SetText", &Text::SetText);
 }
 

@@ -28,7 +28,8 @@ struct TextLayout {
     int px = 0;
     Rect rect;
     std::string alignment;
-    bool wrap = false, bold = false, rich = true;
+    bool wrap = false, bold = false, rich = true, shrink = false;
+    float fit = 1;  // the shrink applied to fit the rectangle's width
     std::uint32_t generation = 0;
     std::vector<RichChar> chars;
     std::vector<Line> lines;
@@ -40,9 +41,12 @@ Text::~Text() = default;
 
 namespace {
 
+constexpr float kMinFit = 0.5f;  // a shrunk label stays at least half its size
+
 bool layoutCurrent(const TextLayout& l, const Text& t, int px, const Rect& r) {
     return l.generation == FontCache::get().generation() && l.px == px && l.rect == r && l.color == t.color &&
-           l.wrap == t.wrap && l.bold == t.bold && l.rich == t.richText && l.alignment == t.alignment && l.source == t.text;
+           l.wrap == t.wrap && l.bold == t.bold && l.rich == t.richText && l.shrink == t.shrinkToFit &&
+           l.alignment == t.alignment && l.source == t.text;
 }
 
 void buildLayout(TextLayout& l, const Text& t, int px, const Rect& r) {
@@ -55,6 +59,8 @@ void buildLayout(TextLayout& l, const Text& t, int px, const Rect& r) {
     l.wrap = t.wrap;
     l.bold = t.bold;
     l.rich = t.richText;
+    l.shrink = t.shrinkToFit;
+    l.fit = 1;
     l.chars.clear();
     l.lines.clear();
     l.quads.clear();
@@ -107,6 +113,9 @@ void buildLayout(TextLayout& l, const Text& t, int px, const Rect& r) {
     float top = upper ? r.y + r.h : lower ? r.y + total : r.y + (r.h + total) * 0.5f;
     float descent = m.lineHeight - m.ascender;
     (void)descent;
+    float widest = 0;
+    for (const auto& line : l.lines) widest = std::max(widest, line.width);
+    if (t.shrinkToFit && widest > r.w && r.w > 0) l.fit = std::max(kMinFit, r.w / widest);
     for (std::size_t li = 0; li < l.lines.size(); ++li) {
         const auto& line = l.lines[li];
         float baseline = std::round(top - m.ascender - m.lineHeight * float(li));
@@ -123,7 +132,19 @@ void buildLayout(TextLayout& l, const Text& t, int px, const Rect& r) {
         }
     }
     // The atlas started over while laying out: the early quads point at old glyphs.
-    if (fonts.generation() != gen) buildLayout(l, t, px, r);
+    if (fonts.generation() != gen) return buildLayout(l, t, px, r);
+    if (l.fit < 1) {
+        // Laid out at full size, then drawn smaller about the point the alignment keeps:
+        // no glyph size is rasterised for it, so a growing amount never allocates.
+        const float ax = left ? r.x : right ? r.x + r.w : r.x + r.w * 0.5f;
+        const float ay = upper ? r.y + r.h : lower ? r.y : r.y + r.h * 0.5f;
+        for (auto& q : l.quads) {
+            q.x0 = ax + (q.x0 - ax) * l.fit;
+            q.x1 = ax + (q.x1 - ax) * l.fit;
+            q.y0 = ay + (q.y0 - ay) * l.fit;
+            q.y1 = ay + (q.y1 - ay) * l.fit;
+        }
+    }
     l.generation = fonts.generation();
 }
 
@@ -345,8 +366,19 @@ UiSystem::TextFit UiSystem::measureText(const Node& n) const {
     buildLayout(l, *tx, size, {e->laid.x * k, e->laid.y * k, e->laid.w * k, e->laid.h * k});
     TextFit f;
     f.lines = int(l.lines.size());
-    f.height = FontCache::get().metrics(tx->bold, size).lineHeight * float(f.lines) / k;
-    for (const auto& line : l.lines) f.width = std::max(f.width, line.width / k);
+    f.fit = l.fit;
+    f.height = FontCache::get().metrics(tx->bold, size).lineHeight * float(f.lines) * l.fit / k;
+    for (const auto& line : l.lines) f.width = std::max(f.width, line.width * l.fit / k);
+    if (!l.quads.empty()) {
+        float x0 = l.quads[0].x0, y0 = l.quads[0].y0, x1 = l.quads[0].x1, y1 = l.quads[0].y1;
+        for (const auto& q : l.quads) {
+            x0 = std::min(x0, q.x0);
+            y0 = std::min(y0, q.y0);
+            x1 = std::max(x1, q.x1);
+            y1 = std::max(y1, q.y1);
+        }
+        f.ink = e->scaling.apply({x0 / k, y0 / k, (x1 - x0) / k, (y1 - y0) / k});
+    }
     return f;
 }
 

@@ -70,11 +70,14 @@ public:
     };
     const std::vector<Element>& elements() const { return elements_; }
     // How the node's label lays out in its last laid-out rectangle at the canvas's scale:
-    // its lines, and their height and widest width in canvas units (lines 0: no shown
-    // label, or no font). For checks of the screens; it allocates.
+    // its lines, their height and widest width in canvas units after any shrink to fit,
+    // that shrink, and the box its glyphs cover as drawn (lines 0: no shown label, or no
+    // font). For checks of the screens; it allocates.
     struct TextFit {
         int lines = 0;
         float height = 0, width = 0;
+        float fit = 1;
+        Rect ink{};  // canvas units, as drawn (node scale included); empty with no glyph
     };
     TextFit measureText(const Node& n) const;
     double lastCpuMs() const { return cpuMs_; }

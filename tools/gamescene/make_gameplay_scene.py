@@ -23,7 +23,7 @@ import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from scenegen import (BODY, CAPTION, CONTENT, HEADING, TITLE, button_component, call, coin_icon, full, image,  # noqa: E402
+from scenegen import (BODY, CAPTION, CONTENT, HEADING, TITLE, amount, button_component, call, coin_icon, full, image,  # noqa: E402
                       node, rect, show, templates, write_scene)
 from scenegen.ui_sounds import add_ui_sounds  # noqa: E402
 
@@ -266,12 +266,15 @@ def pause_panel():
 
 
 def complete_panel():
-    def row(name, label, y, counter):
+    def row(name, label, y, counter, room=240):
         # Label on the left, the amount right-aligned against the coin at the row's end.
+        # room: the amount's width, up to the end of a short label, so a large balance
+        # shrinks less.
         return node(name, [rect((-100, y), (660, 80)), image(ROW)], [
             # Wide enough for "CONDITION BONUS" on one line; the amount is right-aligned.
             node("Label", [rect((230, 0), (440, 80), LEFT), text(label, BODY, align="middleLeft")]),
-            node(counter, [rect((-182, 0), (240, 80), RIGHT), text("0", HEADING, ACCENT, "middleRight", bold=True)]),
+            node(counter, [rect((-62 - room // 2, 0), (room, 80), RIGHT),
+                           amount(text("0", HEADING, ACCENT, "middleRight", bold=True))]),
             coin_icon("Coin", (-30, 0), 44, RIGHT),
         ])
 
@@ -280,8 +283,8 @@ def complete_panel():
         caption("missionCompleteHeaderText", "MISSION COMPLETED", (0, -290), (1000, 70), HEADING, anchor=TOP, bold=False),
         row("LevelRow", "LEVEL REWARD", 150, "LevelCompleteCoinText"),
         row("DamageRow", "CONDITION BONUS", 60, "DamageCoinText"),
-        row("TotalRow", "RUN TOTAL", -30, "TotalCurrentCoins"),
-        row("BalanceRow", "BALANCE", -120, "TotalMainCoinText"),
+        row("TotalRow", "RUN TOTAL", -30, "TotalCurrentCoins", 320),
+        row("BalanceRow", "BALANCE", -120, "TotalMainCoinText", 360),
         button("Next", "NEXT", (35, -250), (210, 110), GOOD, on_click=command("next")),
         button("Home", "HOME", (-425, -250), (210, 110), BAD, on_click=command("home")),
         button("Retry", "RETRY", (-195, -250), (210, 110), BLUE, on_click=command("retry")),

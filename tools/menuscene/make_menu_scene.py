@@ -16,7 +16,7 @@ import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from scenegen import (BODY, CAPTION, CONTENT, DISPLAY, HEADING, TITLE, button_component, call, coin_icon, full,  # noqa: E402
+from scenegen import (BODY, CAPTION, CONTENT, DISPLAY, HEADING, TITLE, amount, button_component, call, coin_icon, full,  # noqa: E402
                       image, node, rect, show, templates, write_scene)
 from scenegen.ui_sounds import add_ui_sounds  # noqa: E402
 
@@ -105,7 +105,7 @@ def garage_panel(vehicle_count):
     lock = node("vehicle_lock_Panel", [rect((0, 170), (640, 220), (0.5, 0)), image(PANEL), {"type": "PanelSwitch"}], [
         node("PriceTag", [rect((-120, 40), (360, 90))], [
             # The price stays the first child: MainMenu writes it there.
-            node("Price", [rect((40, 0), (260, 90)), text("0", HEADING, ACCENT, "middleLeft", bold=True)]),
+            node("Price", [rect((40, 0), (260, 90)), amount(text("0", HEADING, ACCENT, "middleLeft", bold=True))]),
             coin_icon("Coin", (-130, 0), 60),
         ]),
         button("BuyButton", "BUY", (190, 40), (220, 100), [menu("BUY")], GOOD),
@@ -474,11 +474,10 @@ def coin_bar():
     # Under the title row at the right: a portrait window's top banner leaves too little
     # room beside it, and the level grid and the settings toggles end left of it at 4:3.
     # The amount starts beside its coin; seven digits fit the bar at body size, and a
-    # longer balance runs on to the right on one line, never wraps.
-    amount = dict(text("0", BODY, ACCENT, "middleLeft", True), wrap=False)
+    # longer balance is drawn smaller on one line, up to the largest the store holds.
     return node("CoinBar", [rect((-190, -302), (300, 80), (1, 1)), image(PANEL)], [
         coin_icon("Icon", (-115, 0), 56),
-        node("coinText", [rect((30, 0), (220, 76)), amount]),
+        node("coinText", [rect((30, 0), (220, 76)), amount(text("0", BODY, ACCENT, "middleLeft", True))]),
     ])
 
 

@@ -30,6 +30,12 @@ TYPE_SIZES = (DISPLAY, TITLE, HEADING, BODY, CAPTION)
 COIN_TEXTURE = "textures/ui/coin.png"
 
 
+def amount(text_component):
+    """An amount that can grow (a balance, a price, a payout): one line, drawn smaller when
+    it outgrows its rectangle, so the largest balance still sits on its backdrop."""
+    return dict(text_component, wrap=False, shrinkToFit=True)
+
+
 def coin_icon(name="Coin", pos=(0, 0), size=56, anchor=(0.5, 0.5)):
     """The coin picture; it takes no presses, so the control under it keeps them."""
     return node(name, [rect(pos, (size, size), anchor), image([1, 1, 1, 1], texture=COIN_TEXTURE, raycastTarget=False)])

@@ -1,7 +1,9 @@
 // Every panel laid out at three window shapes with the banners its screen requests: every
 // control lies inside the window, none sits under a banner, no two controls (other than
 // one inside the other) overlap, no two banners overlap, and the coin balance reads clear
-// of every banner and control.
+// of every banner and control. Amounts (the balance, a price, the win panel's rows) fit
+// their backdrops at the largest balance the store holds.
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -172,6 +174,52 @@ void expectReadableClear(rbtest::Harness& h, const std::string& screen, const st
     }
 }
 
+// Where the node is drawn, in canvas units.
+rb::Rect drawnRect(rbtest::Harness& h, const rb::Node& n) {
+    for (const auto& e : h.runtime().uiSystem().elements())
+        if (e.node == &n) return e.rect;
+    ADD_FAILURE() << n.path() << " is not laid out";
+    return {};
+}
+
+bool within(const rb::Rect& in, const rb::Rect& out) {
+    const float e = 0.5f;
+    return in.x >= out.x - e && in.y >= out.y - e && in.x + in.w <= out.x + out.w + e && in.y + in.h <= out.y + out.h + e;
+}
+
+std::string str(const rb::Rect& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" + std::to_string(r.h);
+}
+
+// An amount reads whole: its glyphs on one line inside its backdrop, clear of the coin and
+// of any label beside it (its parent's other children).
+void expectAmountFits(rbtest::Harness& h, const std::string& screen, const std::string& amountPath,
+                      const std::string& backdropPath) {
+    rb::UiSystem& ui = h.runtime().uiSystem();
+    ui.layoutNow();
+    rb::Node* amount = h.node(amountPath);
+    rb::Node* backdrop = h.node(backdropPath);
+    ASSERT_NE(amount, nullptr) << amountPath;
+    ASSERT_NE(backdrop, nullptr) << backdropPath;
+    ASSERT_TRUE(amount->activeInHierarchy()) << screen << ": " << amountPath << " not shown";
+    const rb::UiSystem::TextFit f = ui.measureText(*amount);
+    const std::string what = screen + ": " + amountPath + " '" + amount->get<rb::Text>()->text + "'";
+    ASSERT_EQ(f.lines, 1) << what << " (no font, or it wraps)";
+    const rb::Rect back = drawnRect(h, *backdrop);
+    EXPECT_TRUE(within(f.ink, back)) << what << " drawn at " << str(f.ink) << " runs past its backdrop " << backdropPath
+                                     << " at " << str(back);
+    for (std::size_t i = 0; i < amount->parent()->childCount(); ++i) {
+        const rb::Node* o = amount->parent()->child(i);
+        if (o == amount || !o->activeInHierarchy()) continue;
+        // A label's glyphs, or an image's whole rectangle (the coin).
+        rb::Rect r{};
+        if (o->get<rb::Text>()) r = ui.measureText(*o).ink;
+        else if (o->get<rb::Image>()) r = drawnRect(h, *o);
+        if (r.w <= 0) continue;
+        EXPECT_FALSE(overlap(f.ink, r)) << what << " drawn at " << str(f.ink) << " runs into " << o->path() << " at " << str(r);
+    }
+}
+
 // A heading stays readable: no banner over it.
 void expectTitleClear(rbtest::Harness& h, const std::string& path) {
     rb::Node* t = h.node(path);
@@ -307,6 +355,36 @@ TEST_F(Layout, TheCheckpointHudKeepsItsReadoutsClearOfTheMinimap) {
     }
 }
 
+// A real win with the balance at the top of the store's range, and then the double reward,
+// which doubles the run total and saturates the balance: every row's amount stays on it.
+TEST_F(Layout, TheWinPanelsAmountsFitTheirRowsAtTheLargestBalance) {
+    const char* rows[][2] = {{"LevelRow", "LevelCompleteCoinText"}, {"DamageRow", "DamageCoinText"},
+                             {"TotalRow", "TotalCurrentCoins"}, {"BalanceRow", "TotalMainCoinText"}};
+    auto expectRowsFit = [&](const std::string& screen) {
+        for (const auto& r : rows) {
+            const std::string row = std::string("/Canvas/level_complete/") + r[0];
+            expectAmountFits(*h, screen, row + "/" + r[1], row);
+        }
+        expectReadableClear(*h, screen, "/Canvas/level_complete/BalanceRow");
+    };
+    for (Size s : kSizes) {
+        SCOPED_TRACE(sizeName(s));
+        h.reset();
+        rb::setScreenSize(s.w, s.h);
+        start(1, [] { rb::store().setInt("cash", INT_MAX - 100); });
+        parkInBay();
+        ASSERT_TRUE(waitCounted());
+        h->seconds(1);  // the panel's pop comes to rest
+        ASSERT_EQ(SaveData::CASH(), INT_MAX) << "the credit saturates";
+        expectRowsFit("win");
+        const long long total = std::stoll(text(gm()->TotalCurrentCoins));
+        gm()->Reward2();
+        h->frame();
+        ASSERT_EQ(text(gm()->TotalCurrentCoins), std::to_string(2 * total)) << "doubled";
+        expectRowsFit("win, doubled");
+    }
+}
+
 TEST_F(Layout, MenuTitlesAndPanelsKeepClearOfTheirBanners) {
     struct Screen { const char* panel; const char* opener; std::size_t minControls; };  // opener: the main panel's button to it
     const Screen screens[] = {
@@ -327,6 +405,7 @@ TEST_F(Layout, MenuTitlesAndPanelsKeepClearOfTheirBanners) {
             h.reset();
             h = std::make_unique<rbtest::Harness>();
             ASSERT_TRUE(h->startAtMenu());
+            SaveData::CASH(INT_MAX);  // the largest balance the store holds
             h->seconds(6);  // the top banner comes after its delay
             if (sc.opener) {
                 ASSERT_TRUE(h->press(sc.opener));
@@ -340,6 +419,15 @@ TEST_F(Layout, MenuTitlesAndPanelsKeepClearOfTheirBanners) {
             expectClearLayout(*h, sc.panel, sc.minControls);
             // The balance shows over every menu screen.
             expectReadableClear(*h, sc.panel, "/Canvas/CoinBar");
+            expectAmountFits(*h, sc.panel, "/Canvas/CoinBar/coinText", "/Canvas/CoinBar");
+            if (std::string(sc.panel) == "/Canvas/garage_panel") {
+                // The next vehicle is for sale, at the highest price a price list may hold.
+                const std::string base = "/Canvas/garage_panel/BaseView/";
+                MainMenu::_instance->VehiclePrices.at(1) = INT_MAX;
+                ASSERT_TRUE(h->press(base + "NextButton"));
+                h->frame(2);
+                expectAmountFits(*h, sc.panel, base + "vehicle_lock_Panel/PriceTag/Price", base + "vehicle_lock_Panel");
+            }
             if (h->node(std::string(sc.panel) + "/Title")) expectTitleClear(*h, std::string(sc.panel) + "/Title");
         }
     }
