@@ -317,17 +317,21 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
         return amin - std::sqrt(std::max(0.0f, r2 - rho2) + chordPad);
     };
 
-    // The cells within reach with their bounds, in row order; taken in order of their bound
-    // below (the first of equal bounds first), only as far as the walk goes.
+    // The cells' bounds four at a time in row order, +inf for a cell out of reach; taken in
+    // order of their bound below (the first of equal bounds first), only as far as the walk
+    // goes.
     struct Cell {
         float lb;
         int k;  // its lowest-numbered point
     };
-    Cell cells[(kGridMax - 1) * (kGridMax - 1)];
-    int count = 0, nearest = 0;
+    constexpr int kChunks = (kGridMax - 1) * ((kGridMax - 1 + 3) / 4);
+    alignas(16) float lbs[4 * kChunks];
+    int chunks = 0, firstLive = kChunks, lastLive = -1;
     const float reach = std::min(sw.tMax, sw.bestT) + pad;
-    const F4 zero = splat(0), r2v = splat(r2), chordPadV = splat(chordPad);
+    const F4 zero = splat(0), r2v = splat(r2), chordPadV = splat(chordPad), infv = splat(inf);
     const F4 reach2v = splat(reach2), lowv = splat(-r - pad), reachv = splat(reach);
+    auto splat4 = [](int v) { return I4{v, v, v, v}; };
+    const I4 lane{0, 1, 2, 3};
     for (int j = 0; j + 1 < nj; ++j) {
         const int row = j * kRow;
         for (int q = 0; q < cellChunks; ++q) {
@@ -343,30 +347,16 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
             const F4 rho2 = db * db + dc * dc;
             const F4 lb = amin - vsqrt(vmax(r2v - rho2, zero) + chordPadV);
             // Within reach across the sweep, not wholly behind its start, and able to beat it.
-            unsigned keep = ~(lanesSet(rho2 > reach2v) | lanesSet(amax < lowv)) & lanesSet(lb <= reachv);
-            keep &= (1u << std::min(4, nx - 1 - 4 * q)) - 1;
-            for (; keep; keep &= keep - 1) {
-                const int i = std::countr_zero(keep);
-                if (count == 0 || lb[i] < cells[nearest].lb) nearest = count;
-                cells[count++] = {lb[i], k + i};
+            const I4 keep = ~((rho2 > reach2v) | (amax < lowv)) & (lb <= reachv) & (lane < splat4(nx - 1 - 4 * q));
+            const unsigned live = lanesSet(keep);
+            store4(lbs + 4 * chunks, keep ? lb : infv);
+            if (live) {
+                firstLive = std::min(firstLive, chunks);
+                lastLive = chunks;
             }
+            ++chunks;
         }
     }
-    // After cells[taken] was walked, keeps in order only the cells that can still beat the
-    // best (the best only improves, so a cell dropped now could never be walked) and finds
-    // the nearest of them, the first of equal bounds: the walk is that of a stable sort by
-    // bound, stopped at the first cell that cannot beat the best.
-    auto dropWalked = [&](int taken) __attribute__((always_inline)) {
-        const float limit = sw.bestT + pad;
-        int n = 0;
-        for (int i = 0; i < count; ++i) {
-            if (i == taken || cells[i].lb > limit) continue;
-            if (n == 0 || cells[i].lb < cells[nearest].lb) nearest = n;
-            cells[n++] = cells[i];
-        }
-        count = n;
-    };
-
     // Per point: bit 1 its edge to +x, 2 to +j, 4 its cell's diagonal, 8 the corner itself;
     // set once tested or settled.
     unsigned char seen[kGridMax * kRow];
@@ -407,37 +397,47 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
         const unsigned u = static_cast<unsigned>(k);
         return hf.splitsMainDiagonal(x0 + int(u % kRow), j0 + int(u / kRow));
     };
-    // Both faces of a cell at once (lanes 2 and 3 repeat lanes 0 and 1), each lane the plain
-    // face test in the order of btVector3's own operations: the normal (b - a) x (c - a)
-    // scaled by 1 / its length and turned to face the sphere, the plane's touch
-    // t = (r - n.(o - a)) / n.d with the sphere coming from outside, and the touch point
-    // o + d t - n r on the inner side of ab, bc and ca. What depends on the best touch so
-    // far is left to takeFace, face by face in order.
+    // Four faces at once (both faces of a cell and of the cell next in order, or of one cell
+    // twice), each lane the plain face test in the order of btVector3's own operations: the
+    // normal (b - a) x (c - a) scaled by 1 / its length and turned to face the sphere, the
+    // plane's touch t = (r - n.(o - a)) / n.d with the sphere coming from outside, and the
+    // touch point o + d t - n r on the inner side of ab, bc and ca. Faces are given by their
+    // points a, b and c. What depends on the best touch so far is left to takeFace, face by
+    // face in order.
     const F4 sdx = splat(sw.d.x()), sdy = splat(sw.d.y()), sdz = splat(sw.d.z());
     const F4 sox = splat(o.x()), soy = splat(o.y()), soz = splat(o.z()), rv = splat(r);
     const F4 tMaxV = splat(sw.tMax), minUpV = splat(sw.minUp), one = splat(1.0f);
-    auto facePair = [&](const btVector3& a0, const btVector3& b0, const btVector3& c0, const btVector3& a1,
-                        const btVector3& b1, const btVector3& c1) __attribute__((always_inline)) {
-        const F4 ax{a0.x(), a1.x(), a0.x(), a1.x()}, ay{a0.y(), a1.y(), a0.y(), a1.y()}, az{a0.z(), a1.z(), a0.z(), a1.z()};
-        const F4 bx{b0.x(), b1.x(), b0.x(), b1.x()}, by{b0.y(), b1.y(), b0.y(), b1.y()}, bz{b0.z(), b1.z(), b0.z(), b1.z()};
-        const F4 cx{c0.x(), c1.x(), c0.x(), c1.x()}, cy{c0.y(), c1.y(), c0.y(), c1.y()}, cz{c0.z(), c1.z(), c0.z(), c1.z()};
+    const I4 signBit = splat4(std::bit_cast<int>(-0.0f));
+    auto faces = [&](const int (&fa)[4], const int (&fb)[4], const int (&fc)[4]) __attribute__((always_inline)) {
+        auto xs = [&](const int (&k)[4]) __attribute__((always_inline)) {
+            return F4{X[unsigned(k[0]) % kRow], X[unsigned(k[1]) % kRow], X[unsigned(k[2]) % kRow], X[unsigned(k[3]) % kRow]};
+        };
+        auto ys = [&](const int (&k)[4]) __attribute__((always_inline)) { return F4{Y[k[0]], Y[k[1]], Y[k[2]], Y[k[3]]}; };
+        auto zs = [&](const int (&k)[4]) __attribute__((always_inline)) {
+            return F4{Z[unsigned(k[0]) / kRow], Z[unsigned(k[1]) / kRow], Z[unsigned(k[2]) / kRow], Z[unsigned(k[3]) / kRow]};
+        };
+        const F4 ax = xs(fa), ay = ys(fa), az = zs(fa), bx = xs(fb), by = ys(fb), bz = zs(fb);
+        const F4 cx = xs(fc), cy = ys(fc), cz = zs(fc);
         const F4 abx = bx - ax, aby = by - ay, abz = bz - az;
         const F4 acx = cx - ax, acy = cy - ay, acz = cz - az;
         F4 nx = aby * acz - abz * acy, ny = abz * acx - abx * acz, nz = abx * acy - aby * acx;
         const F4 len = vsqrt(nx * nx + ny * ny + nz * nz);
         const F4 inv = one / len;
         nx = nx * inv, ny = ny * inv, nz = nz * inv;
-        const I4 flip = nx * sdx + ny * sdy + nz * sdz > zero;
-        nx = flip ? -nx : nx, ny = flip ? -ny : ny, nz = flip ? -nz : nz;
+        // Negation flips the sign bit alone, so this is -n where n faces along the sweep.
+        const I4 flip = (nx * sdx + ny * sdy + nz * sdz > zero) & signBit;
+        nx = std::bit_cast<F4>(std::bit_cast<I4>(nx) ^ flip);
+        ny = std::bit_cast<F4>(std::bit_cast<I4>(ny) ^ flip);
+        nz = std::bit_cast<F4>(std::bit_cast<I4>(nz) ^ flip);
         const F4 dn = nx * sdx + ny * sdy + nz * sdz;
         const F4 dist = nx * (sox - ax) + ny * (soy - ay) + nz * (soz - az);
         const F4 t = (rv - dist) / dn;
         FacePair f;
-        // Neither face's plane reached in time and beating the best so far (the best only
-        // improves between the two): nothing of the faces can be taken.
-        f.ok = ~lanesSet(len < splat(1e-12f)) & lanesSet(dn < splat(-1e-9f)) & lanesSet(dist >= rv) &
-               ~lanesSet(t > tMaxV) & lanesSet(t < splat(sw.bestT));
-        if (!(f.ok & 3u)) return f;
+        // No face's plane reached in time and beating the best so far (the best only
+        // improves from face to face): nothing of the faces can be taken.
+        f.ok = lanesSet(~(len < splat(1e-12f)) & (dn < splat(-1e-9f)) & (dist >= rv) & ~(t > tMaxV) &
+                        (t < splat(sw.bestT)));
+        if (!f.ok) return f;
         const F4 px = (sox + sdx * t) - nx * rv, py = (soy + sdy * t) - ny * rv, pz = (soz + sdz * t) - nz * rv;
         auto side = [&](F4 ex, F4 ey, F4 ez, F4 qx, F4 qy, F4 qz) __attribute__((always_inline)) {
             const F4 mx = px - qx, my = py - qy, mz = pz - qz;
@@ -452,36 +452,74 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
         store4(f.ny, ny);
         store4(f.nz, nz);
         // face's tests and consider's; takeFace compares with the best as it is by then.
-        f.ok &= lanesSet(sab >= zero) & lanesSet(sbc >= zero) & lanesSet(sca >= zero) & lanesSet(t >= zero) &
-                lanesSet(t <= tMaxV) & lanesSet(-dn >= minUpV);
+        f.ok &= lanesSet((sab >= zero) & (sbc >= zero) & (sca >= zero) & (t >= zero) & (t <= tMaxV) & (-dn >= minUpV));
         f.clear[0] = lanesSet(sab * sab >= clear2 * (abx * abx + aby * aby + abz * abz));
         f.clear[1] = lanesSet(sbc * sbc >= clear2 * (bcx * bcx + bcy * bcy + bcz * bcz));
         f.clear[2] = lanesSet(sca * sca >= clear2 * (cax * cax + cay * cay + caz * caz));
         return f;
     };
-    // Faces of every cell first, then edges and corners: a touch on a grid line that a face
-    // and an edge both report at the same time keeps the face's normal.
-    Cell walked[(kGridMax - 1) * (kGridMax - 1)];
-    int walkedCount = 0;
-    while (count > 0) {
-        if (cells[nearest].lb > sw.bestT + pad) break;  // nothing further on can beat the best
-        const int taken = nearest;
-        const Cell cell = cells[taken];
-        walked[walkedCount++] = cell;
-        const int k00 = cell.k, k10 = k00 + 1, k01 = k00 + kRow, k11 = k01 + 1;
-        const btVector3 v00 = point(k00), v10 = point(k10), v01 = point(k01), v11 = point(k11);
-        // Edges as (owning point, bit): bottom and top (+x), left and right (+j), diagonal.
+    // The live cell of least bound, the first of equal bounds in row order, taken out of the
+    // bounds; false when none is left.
+    auto nextCell = [&](Cell& out) __attribute__((always_inline)) {
+        if (firstLive > lastLive) return false;
+        F4 m = load4(lbs + 4 * firstLive);
+        for (int c = firstLive + 1; c <= lastLive; ++c) m = vmin(m, load4(lbs + 4 * c));
+        const float least = std::min(std::min(m[0], m[1]), std::min(m[2], m[3]));
+        if (least == inf) return false;
+        int c = firstLive;
+        unsigned at;
+        while (!(at = lanesSet(load4(lbs + 4 * c) == splat(least)))) ++c;
+        const int i = std::countr_zero(at);
+        lbs[4 * c + i] = inf;
+        out = {least, c / cellChunks * kRow + c % cellChunks * 4 + i};
+        return true;
+    };
+    // A cell's two faces as lanes 2h and 2h + 1: along the main diagonal (00, 01, 11) and
+    // (00, 11, 10), else (00, 01, 10) and (10, 01, 11).
+    auto cellFaces = [&](int k00, int h, int (&fa)[4], int (&fb)[4], int (&fc)[4]) __attribute__((always_inline)) {
+        const int k10 = k00 + 1, k01 = k00 + kRow, k11 = k01 + 1;
+        if (mainDiagonal(k00)) {
+            fa[2 * h] = k00, fb[2 * h] = k01, fc[2 * h] = k11;
+            fa[2 * h + 1] = k00, fb[2 * h + 1] = k11, fc[2 * h + 1] = k10;
+        } else {
+            fa[2 * h] = k00, fb[2 * h] = k01, fc[2 * h] = k10;
+            fa[2 * h + 1] = k10, fb[2 * h + 1] = k01, fc[2 * h + 1] = k11;
+        }
+    };
+    // Takes a cell's faces from lanes 2h and 2h + 1 in order, and settles what a taken face
+    // settles. Edges as (owning point, bit): bottom and top (+x), left and right (+j), diagonal.
+    auto walkCell = [&](int k00, const FacePair& f, int h) __attribute__((always_inline)) {
+        const int k10 = k00 + 1, k01 = k00 + kRow, k11 = k01 + 1;
         const int bottom[2] = {k00, 1}, top[2] = {k01, 1}, left[2] = {k00, 2}, right[2] = {k10, 2}, diag[2] = {k00, 4};
         if (mainDiagonal(k00)) {
-            const FacePair f = facePair(v00, v01, v11, v00, v11, v10);
-            settle(sw.takeFace(f, 0), {left, top, diag}, {k00, k01, k11});
-            settle(sw.takeFace(f, 1), {diag, right, bottom}, {k00, k11, k10});
+            settle(sw.takeFace(f, 2 * h), {left, top, diag}, {k00, k01, k11});
+            settle(sw.takeFace(f, 2 * h + 1), {diag, right, bottom}, {k00, k11, k10});
         } else {
-            const FacePair f = facePair(v00, v01, v10, v10, v01, v11);
-            settle(sw.takeFace(f, 0), {left, diag, bottom}, {k00, k01, k10});
-            settle(sw.takeFace(f, 1), {diag, top, right}, {k10, k01, k11});
+            settle(sw.takeFace(f, 2 * h), {left, diag, bottom}, {k00, k01, k10});
+            settle(sw.takeFace(f, 2 * h + 1), {diag, top, right}, {k10, k01, k11});
         }
-        dropWalked(taken);
+    };
+    // Faces of every cell first, then edges and corners: a touch on a grid line that a face
+    // and an edge both report at the same time keeps the face's normal. Cells go in order of
+    // their bound while it can beat the best; the next cell's faces are worked out with each
+    // cell's, and taken only if the walk gets to it.
+    Cell walked[(kGridMax - 1) * (kGridMax - 1)];
+    int walkedCount = 0;
+    Cell cell;
+    bool more = nextCell(cell);
+    while (more && !(cell.lb > sw.bestT + pad)) {
+        Cell after;
+        const bool paired = nextCell(after);
+        int fa[4], fb[4], fc[4];
+        cellFaces(cell.k, 0, fa, fb, fc);
+        cellFaces(paired ? after.k : cell.k, 1, fa, fb, fc);
+        const FacePair f = faces(fa, fb, fc);
+        walked[walkedCount++] = cell;
+        walkCell(cell.k, f, 0);
+        if (!paired || after.lb > sw.bestT + pad) break;  // nothing further on can beat the best
+        walked[walkedCount++] = after;
+        walkCell(after.k, f, 1);
+        more = nextCell(cell);
     }
     for (int i = 0; i < walkedCount; ++i) {
         if (walked[i].lb > sw.bestT + pad) break;
