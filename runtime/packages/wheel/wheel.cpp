@@ -262,39 +262,50 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     const float sx = grid.scale.x(), sy = grid.scale.y(), sz = grid.scale.z();
     const F4 dx = splat(sw.d.x()), dy = splat(sw.d.y()), e1x = splat(sw.e1.x()), e1y = splat(sw.e1.y());
     const F4 e2x = splat(sw.e2.x()), e2y = splat(sw.e2.y()), oy = splat(o.y()), hy0 = splat(grid.originY), hs = splat(sy);
-    F4 ax[kRow / 4], bx[kRow / 4], cx[kRow / 4];
-    for (int q = 0; q < pointChunks; ++q) {
-        float m[4];
-        for (int i = 0; i < 4; ++i) {
-            X[4 * q + i] = (grid.left + float(x0 + 4 * q + i)) * sx;
-            m[i] = X[4 * q + i] - o.x();
+    // The far side of the grid is within the last chunk of points.
+    const bool farSide = x0 + 4 * pointChunks > grid.stride;
+    // With the number of chunks of points fixed, so each row is straight-line code.
+    auto fill = [&]<int P>() __attribute__((always_inline)) {
+        F4 ax[P], bx[P], cx[P];
+        for (int q = 0; q < P; ++q) {
+            float m[4];
+            for (int i = 0; i < 4; ++i) {
+                X[4 * q + i] = (grid.left + float(x0 + 4 * q + i)) * sx;
+                m[i] = X[4 * q + i] - o.x();
+            }
+            const F4 mx = load4(m);
+            ax[q] = dx * mx, bx[q] = e1x * mx, cx[q] = e2x * mx;
         }
-        const F4 mx = load4(m);
-        ax[q] = dx * mx, bx[q] = e1x * mx, cx[q] = e2x * mx;
-    }
-    for (int j = 0; j < nj; ++j) {
-        Z[j] = (grid.front + float(j0 + j)) * sz;
-        const float mz = Z[j] - o.z();
-        const F4 az4 = splat(sw.d.z() * mz), bz4 = splat(sw.e1.z() * mz), cz4 = splat(sw.e2.z() * mz);
-        // The row's heights straight from the grid; at the grid's far side, a copy with the
-        // last repeated over the lanes past its end.
-        const float* h = grid.heights + (j0 + j) * grid.stride + x0;
-        float tail[kRow];
-        if (x0 + 4 * pointChunks > grid.stride) {
-            for (int x = 0; x < 4 * pointChunks; ++x) tail[x] = h[std::min(x, nx - 1)];
-            h = tail;
+        for (int j = 0; j < nj; ++j) {
+            Z[j] = (grid.front + float(j0 + j)) * sz;
+            const float mz = Z[j] - o.z();
+            const F4 az4 = splat(sw.d.z() * mz), bz4 = splat(sw.e1.z() * mz), cz4 = splat(sw.e2.z() * mz);
+            // The row's heights straight from the grid; at the grid's far side, a copy with the
+            // last repeated over the lanes past its end.
+            const float* h = grid.heights + (j0 + j) * grid.stride + x0;
+            float tail[4 * P];
+            if (farSide) {
+                for (int x = 0; x < 4 * P; ++x) tail[x] = h[std::min(x, nx - 1)];
+                h = tail;
+            }
+            float* y = Y + j * kRow;
+            for (int q = 0; q < P; ++q) {
+                const F4 yv = (load4(h + 4 * q) - hy0) * hs;
+                store4(y + 4 * q, yv);
+                const F4 my = yv - oy;
+                // (x·dx + y·dy) + z·dz: the dot product's own order.
+                store4(A + j * kRow + 4 * q, ax[q] + dy * my + az4);
+                store4(B + j * kRow + 4 * q, bx[q] + e1y * my + bz4);
+                store4(C + j * kRow + 4 * q, cx[q] + e2y * my + cz4);
+            }
+            A[j * kRow + 4 * P] = B[j * kRow + 4 * P] = C[j * kRow + 4 * P] = 0;
         }
-        float* y = Y + j * kRow;
-        for (int q = 0; q < pointChunks; ++q) {
-            const F4 yv = (load4(h + 4 * q) - hy0) * hs;
-            store4(y + 4 * q, yv);
-            const F4 my = yv - oy;
-            // (x·dx + y·dy) + z·dz: the dot product's own order.
-            store4(A + j * kRow + 4 * q, ax[q] + dy * my + az4);
-            store4(B + j * kRow + 4 * q, bx[q] + e1y * my + bz4);
-            store4(C + j * kRow + 4 * q, cx[q] + e2y * my + cz4);
-        }
-        A[j * kRow + 4 * pointChunks] = B[j * kRow + 4 * pointChunks] = C[j * kRow + 4 * pointChunks] = 0;
+    };
+    switch (pointChunks) {
+        case 1: fill.template operator()<1>(); break;
+        case 2: fill.template operator()<2>(); break;
+        case 3: fill.template operator()<3>(); break;
+        default: fill.template operator()<4>(); break;
     }
     // k is never negative: its column and row are its low and high bits.
     static_assert((kRow & (kRow - 1)) == 0);
@@ -393,9 +404,10 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
         if ((clear & 3u) == 3u) seen[p[1]] |= 8;
         if ((clear & 6u) == 6u) seen[p[2]] |= 8;
     };
-    auto mainDiagonal = [&](int k) {
+    const unsigned split = hf.splitPattern();
+    auto mainDiagonal = [&](int k) __attribute__((always_inline)) {
         const unsigned u = static_cast<unsigned>(k);
-        return hf.splitsMainDiagonal(x0 + int(u % kRow), j0 + int(u / kRow));
+        return (split >> (((unsigned(x0) + u % kRow) & 1u) | ((unsigned(j0) + u / kRow) & 1u) << 1) & 1u) != 0;
     };
     // Four faces at once (both faces of a cell and of the cell next in order, or of one cell
     // twice), each lane the plain face test in the order of btVector3's own operations: the
@@ -476,9 +488,9 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     };
     // A cell's two faces as lanes 2h and 2h + 1: along the main diagonal (00, 01, 11) and
     // (00, 11, 10), else (00, 01, 10) and (10, 01, 11).
-    auto cellFaces = [&](int k00, int h, int (&fa)[4], int (&fb)[4], int (&fc)[4]) __attribute__((always_inline)) {
+    auto cellFaces = [&](int k00, bool main, int h, int (&fa)[4], int (&fb)[4], int (&fc)[4]) __attribute__((always_inline)) {
         const int k10 = k00 + 1, k01 = k00 + kRow, k11 = k01 + 1;
-        if (mainDiagonal(k00)) {
+        if (main) {
             fa[2 * h] = k00, fb[2 * h] = k01, fc[2 * h] = k11;
             fa[2 * h + 1] = k00, fb[2 * h + 1] = k11, fc[2 * h + 1] = k10;
         } else {
@@ -488,10 +500,10 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     };
     // Takes a cell's faces from lanes 2h and 2h + 1 in order, and settles what a taken face
     // settles. Edges as (owning point, bit): bottom and top (+x), left and right (+j), diagonal.
-    auto walkCell = [&](int k00, const FacePair& f, int h) __attribute__((always_inline)) {
+    auto walkCell = [&](int k00, bool main, const FacePair& f, int h) __attribute__((always_inline)) {
         const int k10 = k00 + 1, k01 = k00 + kRow, k11 = k01 + 1;
         const int bottom[2] = {k00, 1}, top[2] = {k01, 1}, left[2] = {k00, 2}, right[2] = {k10, 2}, diag[2] = {k00, 4};
-        if (mainDiagonal(k00)) {
+        if (main) {
             settle(sw.takeFace(f, 2 * h), {left, top, diag}, {k00, k01, k11});
             settle(sw.takeFace(f, 2 * h + 1), {diag, right, bottom}, {k00, k11, k10});
         } else {
@@ -510,15 +522,16 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     while (more && !(cell.lb > sw.bestT + pad)) {
         Cell after;
         const bool paired = nextCell(after);
+        const bool main0 = mainDiagonal(cell.k), main1 = paired ? mainDiagonal(after.k) : main0;
         int fa[4], fb[4], fc[4];
-        cellFaces(cell.k, 0, fa, fb, fc);
-        cellFaces(paired ? after.k : cell.k, 1, fa, fb, fc);
+        cellFaces(cell.k, main0, 0, fa, fb, fc);
+        cellFaces(paired ? after.k : cell.k, main1, 1, fa, fb, fc);
         const FacePair f = faces(fa, fb, fc);
         walked[walkedCount++] = cell;
-        walkCell(cell.k, f, 0);
+        walkCell(cell.k, main0, f, 0);
         if (!paired || after.lb > sw.bestT + pad) break;  // nothing further on can beat the best
         walked[walkedCount++] = after;
-        walkCell(after.k, f, 1);
+        walkCell(after.k, main1, f, 1);
         more = nextCell(cell);
     }
     for (int i = 0; i < walkedCount; ++i) {
@@ -614,10 +627,35 @@ public:
         }
         return inv_;
     }
+    // A cast's unit direction, and the same in an object's frame with the two directions across
+    // it: functions of the direction's bits and the object's transform alone, so inside the
+    // pass the last answer serves every cast along the same direction (a body's wheels share
+    // their down axis).
+    const btVector3& unitOf(const Vec3& v) {
+        if (!active || !unitKept_ || std::memcmp(&v, &unitKey_, sizeof v) != 0) {
+            unit_ = toBt(v).normalized();
+            unitKey_ = v;
+            unitKept_ = active;
+        }
+        return unit_;
+    }
+    void axesIn(const btCollisionObject* o, const btTransform& inv, const btVector3& dir, SphereSweep& sw) {
+        if (!active || o != axesObject_ || std::memcmp(&dir, &axesKey_, sizeof dir) != 0) {
+            sw.d = inv.getBasis() * dir;
+            sw.setup();
+            axesKey_ = dir;
+            axesD_ = sw.d, axesE1_ = sw.e1, axesE2_ = sw.e2;
+            axesObject_ = active ? o : nullptr;
+            return;
+        }
+        sw.d = axesD_, sw.e1 = axesE1_, sw.e2 = axesE2_;
+    }
     void end() {
         active = false;
         valid_ = false;
         invObject_ = nullptr;
+        unitKept_ = false;
+        axesObject_ = nullptr;
     }
 
 private:
@@ -643,6 +681,11 @@ private:
     const btDbvtNode* leaves_[kKept];
     const btCollisionObject* invObject_ = nullptr;
     btTransform inv_;
+    bool unitKept_ = false;
+    Vec3 unitKey_;
+    btVector3 unit_;
+    const btCollisionObject* axesObject_ = nullptr;
+    btVector3 axesKey_, axesD_, axesE1_, axesE2_;
 };
 
 // Plain globals rather than function statics: no guard to test on every cast.
@@ -655,7 +698,7 @@ public:
         PhysicsSystem* ps = PhysicsSystem::current();
         if (!ps || !(c.radius > 0) || !(c.length > 0)) return false;
         btDiscreteDynamicsWorld& world = ps->world();
-        const btVector3 from = toBt(c.origin), dir = toBt(c.direction).normalized();
+        const btVector3 from = toBt(c.origin), dir = candidateCache().unitOf(c.direction);
         const btVector3 to = from + dir * c.length;
         btVector3 lo = from, hi = from;
         lo.setMin(to);
@@ -679,12 +722,11 @@ public:
                 const btTransform& inv = candidateCache().inverseOf(o);
                 SphereSweep sw;
                 sw.o = inv(from);
-                sw.d = inv.getBasis() * dir;
+                candidateCache().axesIn(o, inv, dir, sw);
                 sw.r = c.radius;
                 sw.tMax = c.length;
                 sw.minUp = c.minNormalUp;
                 sw.bestT = best;
-                sw.setup();
                 btVector3 l0 = sw.o, l1 = sw.o + sw.d * c.length, llo = l0, lhi = l0;
                 llo.setMin(l1);
                 lhi.setMax(l1);
