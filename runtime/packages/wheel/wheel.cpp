@@ -420,16 +420,26 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     const F4 sox = splat(o.x()), soy = splat(o.y()), soz = splat(o.z()), rv = splat(r);
     const F4 tMaxV = splat(sw.tMax), minUpV = splat(sw.minUp), one = splat(1.0f);
     const I4 signBit = splat4(std::bit_cast<int>(-0.0f));
-    auto faces = [&](const int (&fa)[4], const int (&fb)[4], const int (&fc)[4]) __attribute__((always_inline)) {
-        auto xs = [&](const int (&k)[4]) __attribute__((always_inline)) {
-            return F4{X[unsigned(k[0]) % kRow], X[unsigned(k[1]) % kRow], X[unsigned(k[2]) % kRow], X[unsigned(k[3]) % kRow]};
-        };
-        auto ys = [&](const int (&k)[4]) __attribute__((always_inline)) { return F4{Y[k[0]], Y[k[1]], Y[k[2]], Y[k[3]]}; };
-        auto zs = [&](const int (&k)[4]) __attribute__((always_inline)) {
-            return F4{Z[unsigned(k[0]) / kRow], Z[unsigned(k[1]) / kRow], Z[unsigned(k[2]) / kRow], Z[unsigned(k[3]) / kRow]};
-        };
-        const F4 ax = xs(fa), ay = ys(fa), az = zs(fa), bx = xs(fb), by = ys(fb), bz = zs(fb);
-        const F4 cx = xs(fc), cy = ys(fc), cz = zs(fc);
+    // A cell's two faces, along the main diagonal (00, 01, 11) and (00, 11, 10), else
+    // (00, 01, 10) and (10, 01, 11): per face the x, y and z of its points a, b and c.
+    struct CellFaces {
+        float v[9][2];
+    };
+    auto cellFaces = [&](int k00, bool main) __attribute__((always_inline)) {
+        const unsigned u = static_cast<unsigned>(k00);
+        const float xa = X[u % kRow], xb = X[u % kRow + 1], za = Z[u / kRow], zb = Z[u / kRow + 1];
+        const float y00 = Y[k00], y10 = Y[k00 + 1], y01 = Y[k00 + kRow], y11 = Y[k00 + kRow + 1];
+        CellFaces f;
+        if (main)
+            f = {{{xa, xa}, {y00, y00}, {za, za}, {xa, xb}, {y01, y11}, {zb, zb}, {xb, xb}, {y11, y10}, {zb, za}}};
+        else
+            f = {{{xa, xb}, {y00, y10}, {za, za}, {xa, xa}, {y01, y01}, {zb, zb}, {xb, xb}, {y10, y11}, {za, zb}}};
+        return f;
+    };
+    auto faces = [&](const CellFaces& p, const CellFaces& q) __attribute__((always_inline)) {
+        auto lanes = [&](int i) __attribute__((always_inline)) { return F4{p.v[i][0], p.v[i][1], q.v[i][0], q.v[i][1]}; };
+        const F4 ax = lanes(0), ay = lanes(1), az = lanes(2), bx = lanes(3), by = lanes(4), bz = lanes(5);
+        const F4 cx = lanes(6), cy = lanes(7), cz = lanes(8);
         const F4 abx = bx - ax, aby = by - ay, abz = bz - az;
         const F4 acx = cx - ax, acy = cy - ay, acz = cz - az;
         F4 nx = aby * acz - abz * acy, ny = abz * acx - abx * acz, nz = abx * acy - aby * acx;
@@ -486,18 +496,6 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
         out = {least, c / cellChunks * kRow + c % cellChunks * 4 + i};
         return true;
     };
-    // A cell's two faces as lanes 2h and 2h + 1: along the main diagonal (00, 01, 11) and
-    // (00, 11, 10), else (00, 01, 10) and (10, 01, 11).
-    auto cellFaces = [&](int k00, bool main, int h, int (&fa)[4], int (&fb)[4], int (&fc)[4]) __attribute__((always_inline)) {
-        const int k10 = k00 + 1, k01 = k00 + kRow, k11 = k01 + 1;
-        if (main) {
-            fa[2 * h] = k00, fb[2 * h] = k01, fc[2 * h] = k11;
-            fa[2 * h + 1] = k00, fb[2 * h + 1] = k11, fc[2 * h + 1] = k10;
-        } else {
-            fa[2 * h] = k00, fb[2 * h] = k01, fc[2 * h] = k10;
-            fa[2 * h + 1] = k10, fb[2 * h + 1] = k01, fc[2 * h + 1] = k11;
-        }
-    };
     // Takes a cell's faces from lanes 2h and 2h + 1 in order, and settles what a taken face
     // settles. Edges as (owning point, bit): bottom and top (+x), left and right (+j), diagonal.
     auto walkCell = [&](int k00, bool main, const FacePair& f, int h) __attribute__((always_inline)) {
@@ -523,10 +521,8 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
         Cell after;
         const bool paired = nextCell(after);
         const bool main0 = mainDiagonal(cell.k), main1 = paired ? mainDiagonal(after.k) : main0;
-        int fa[4], fb[4], fc[4];
-        cellFaces(cell.k, main0, 0, fa, fb, fc);
-        cellFaces(paired ? after.k : cell.k, main1, 1, fa, fb, fc);
-        const FacePair f = faces(fa, fb, fc);
+        const CellFaces first = cellFaces(cell.k, main0);
+        const FacePair f = faces(first, paired ? cellFaces(after.k, main1) : first);
         walked[walkedCount++] = cell;
         walkCell(cell.k, main0, f, 0);
         if (!paired || after.lb > sw.bestT + pad) break;  // nothing further on can beat the best
