@@ -89,8 +89,11 @@ struct SphereSweep {
 
     void setup() { btPlaneSpace1(d, e1, e2); }
 
+    // A touch at t can be taken (by consider, normal permitting): checked before the normal
+    // is worked out, which changes nothing where it fails.
+    bool inTime(float t) const { return t >= 0 && t <= tMax && t < bestT; }
     bool consider(float t, const btVector3& n) {
-        if (t >= 0 && t <= tMax && t < bestT && -n.dot(d) >= minUp) {
+        if (inTime(t) && -n.dot(d) >= minUp) {
             bestT = t;
             bestN = n;
             hit = true;
@@ -108,6 +111,7 @@ struct SphereSweep {
         float disc = b * b - a * c;
         if (disc < 0) return;
         float t = (-b - std::sqrt(disc)) / a;
+        if (!inTime(t)) return;
         float s = (em + t * ed) / ee;
         if (s < 0 || s > 1) return;
         btVector3 n = (o + d * t) - (p0 + e * s);
@@ -119,6 +123,7 @@ struct SphereSweep {
         float disc = b * b - c;
         if (disc < 0) return;
         float t = -b - std::sqrt(disc);
+        if (!inTime(t)) return;
         btVector3 n = (o + d * t) - v;
         if (n.length2() > 1e-12f) consider(t, n.normalized());
     }
