@@ -184,7 +184,7 @@ struct FacePair {
     unsigned clear[3];
 };
 
-unsigned SphereSweep::takeFace(const FacePair& f, int i) {
+inline __attribute__((always_inline)) unsigned SphereSweep::takeFace(const FacePair& f, int i) {
     if (!(f.ok >> i & 1u) || !(f.t[i] < bestT)) return 0;
     bestT = f.t[i];
     bestN = btVector3(f.nx[i], f.ny[i], f.nz[i]);
