@@ -267,18 +267,19 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     const float sx = grid.scale.x(), sy = grid.scale.y(), sz = grid.scale.z();
     const F4 dx = splat(sw.d.x()), dy = splat(sw.d.y()), e1x = splat(sw.e1.x()), e1y = splat(sw.e1.y());
     const F4 e2x = splat(sw.e2.x()), e2y = splat(sw.e2.y()), oy = splat(o.y()), hy0 = splat(grid.originY), hs = splat(sy);
+    auto splat4 = [](int v) { return I4{v, v, v, v}; };
+    const I4 lane{0, 1, 2, 3};
     // The far side of the grid is within the last chunk of points.
     const bool farSide = x0 + 4 * pointChunks > grid.stride;
     // With the number of chunks of points fixed, so each row is straight-line code.
     auto fill = [&]<int P>() __attribute__((always_inline)) {
         F4 ax[P], bx[P], cx[P];
         for (int q = 0; q < P; ++q) {
-            float m[4];
-            for (int i = 0; i < 4; ++i) {
-                X[4 * q + i] = (grid.left + float(x0 + 4 * q + i)) * sx;
-                m[i] = X[4 * q + i] - o.x();
-            }
-            const F4 mx = load4(m);
+            // Each lane converts its exact integer column as float(int) does.
+            const I4 column = splat4(x0 + 4 * q) + lane;
+            const F4 xv = (splat(grid.left) + __builtin_convertvector(column, F4)) * splat(sx);
+            store4(X + 4 * q, xv);
+            const F4 mx = xv - splat(o.x());
             ax[q] = dx * mx, bx[q] = e1x * mx, cx[q] = e2x * mx;
         }
         for (int j = 0; j < nj; ++j) {
@@ -346,8 +347,6 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     const float reach = std::min(sw.tMax, sw.bestT) + pad;
     const F4 zero = splat(0), r2v = splat(r2), chordPadV = splat(chordPad), infv = splat(inf);
     const F4 reach2v = splat(reach2), lowv = splat(-r - pad), reachv = splat(reach);
-    auto splat4 = [](int v) { return I4{v, v, v, v}; };
-    const I4 lane{0, 1, 2, 3};
     for (int j = 0; j + 1 < nj; ++j) {
         const int row = j * kRow;
         for (int q = 0; q < cellChunks; ++q) {
@@ -380,12 +379,12 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     auto edge = [&](int owner, unsigned bit, int a, int b) __attribute__((always_inline)) {
         if (seen[owner] & bit) return;
         seen[owner] |= bit;
-        // Both ends a radius beyond the same side: the common case at coarse cells.
-        const float ba = B[a], bb = B[b], ca = C[a], cb = C[b];
-        if ((ba > r && bb > r) || (ba < -r && bb < -r) || (ca > r && cb > r) || (ca < -r && cb < -r)) return;
         // The bound's square root is at most rFull's, so this rejects only what it would.
         const float amin = std::min(A[a], A[b]);
         if (amin - rFull > sw.bestT + pad) return;
+        // Both ends a radius beyond the same side: the common case at coarse cells.
+        const float ba = B[a], bb = B[b], ca = C[a], cb = C[b];
+        if ((ba > r && bb > r) || (ba < -r && bb < -r) || (ca > r && cb > r) || (ca < -r && cb < -r)) return;
         if (bound(amin, std::max(A[a], A[b]), std::min(B[a], B[b]), std::max(B[a], B[b]),
                   std::min(C[a], C[b]), std::max(C[a], C[b])) > sw.bestT + pad)
             return;
