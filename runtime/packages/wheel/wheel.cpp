@@ -650,12 +650,27 @@ public:
         }
         sw.d = axesD_, sw.e1 = axesE1_, sw.e2 = axesE2_;
     }
+    // The collider, body and surface a hit on an object and child reports: inside the pass
+    // they do not change, so the last object's serve every cast that lands on it again.
+    void ownerOf(const btCollisionObject* o, int child, GroundContact& out) {
+        if (!active || o != ownerObject_ || child != ownerChild_) {
+            ownerCollider_ = PhysicsSystem::colliderOf(o, child);
+            ownerBody_ = PhysicsSystem::bodyOf(o);
+            ownerSurface_ = ownerCollider_ ? ownerCollider_->surfaceKind() : Surface::Dirt;
+            ownerObject_ = active ? o : nullptr;
+            ownerChild_ = child;
+        }
+        out.collider = ownerCollider_;
+        out.body = ownerBody_;
+        out.surface = ownerSurface_;
+    }
     void end() {
         active = false;
         valid_ = false;
         invObject_ = nullptr;
         unitKept_ = false;
         axesObject_ = nullptr;
+        ownerObject_ = nullptr;
     }
 
 private:
@@ -686,6 +701,11 @@ private:
     btVector3 unit_;
     const btCollisionObject* axesObject_ = nullptr;
     btVector3 axesKey_, axesD_, axesE1_, axesE2_;
+    const btCollisionObject* ownerObject_ = nullptr;
+    int ownerChild_ = -1;
+    Collider* ownerCollider_ = nullptr;
+    RigidBody* ownerBody_ = nullptr;
+    Surface ownerSurface_ = Surface::Dirt;
 };
 
 // Plain globals rather than function statics: no guard to test on every cast.
@@ -786,9 +806,7 @@ public:
         out.distance = best;
         out.point = fromBt(point);
         out.normal = fromBt(normal);
-        out.collider = PhysicsSystem::colliderOf(hitObject, hitChild);
-        out.body = PhysicsSystem::bodyOf(hitObject);
-        out.surface = out.collider ? out.collider->surfaceKind() : Surface::Dirt;
+        candidateCache().ownerOf(hitObject, hitChild, out);
         return true;
     }
 };
