@@ -500,17 +500,20 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
         out = {least, c / cellChunks * kRow + c % cellChunks * 4 + i};
         return true;
     };
-    // Takes a cell's faces from lanes 2h and 2h + 1 in order, and settles what a taken face
-    // settles. Edges as (owning point, bit): bottom and top (+x), left and right (+j), diagonal.
+    // Takes a cell's faces from lanes 2h and 2h + 1 in order, then settles what a taken face
+    // settles (settling only marks features, which taking a face does not read). Edges as
+    // (owning point, bit): bottom and top (+x), left and right (+j), diagonal.
     auto walkCell = [&](int k00, bool main, const FacePair& f, int h) __attribute__((always_inline)) {
+        const unsigned first = sw.takeFace(f, 2 * h), second = sw.takeFace(f, 2 * h + 1);
+        if (!((first | second) & 7u)) return;
         const int k10 = k00 + 1, k01 = k00 + kRow, k11 = k01 + 1;
         const int bottom[2] = {k00, 1}, top[2] = {k01, 1}, left[2] = {k00, 2}, right[2] = {k10, 2}, diag[2] = {k00, 4};
         if (main) {
-            settle(sw.takeFace(f, 2 * h), {left, top, diag}, {k00, k01, k11});
-            settle(sw.takeFace(f, 2 * h + 1), {diag, right, bottom}, {k00, k11, k10});
+            settle(first, {left, top, diag}, {k00, k01, k11});
+            settle(second, {diag, right, bottom}, {k00, k11, k10});
         } else {
-            settle(sw.takeFace(f, 2 * h), {left, diag, bottom}, {k00, k01, k10});
-            settle(sw.takeFace(f, 2 * h + 1), {diag, top, right}, {k10, k01, k11});
+            settle(first, {left, diag, bottom}, {k00, k01, k10});
+            settle(second, {diag, top, right}, {k10, k01, k11});
         }
     };
     // Faces of every cell first, then edges and corners: a touch on a grid line that a face
