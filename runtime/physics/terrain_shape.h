@@ -15,6 +15,12 @@ public:
     bool splitsMainDiagonal(int x, int j) const {
         return m_flipQuadEdges || (m_useDiamondSubdivision && !((j + x) & 1)) || (m_useZigzagSubdivision && !(j & 1));
     }
+    // The split depends on the parities of x and j alone: bit (x & 1) | (j & 1) << 1 is
+    // splitsMainDiagonal(x, j).
+    unsigned splitPattern() const {
+        // Flipped: every cell; diamond: x + j even, bits 0 and 3; zigzag: j even, bits 0 and 1.
+        return (m_flipQuadEdges ? 0xfu : 0u) | (m_useDiamondSubdivision ? 0x9u : 0u) | (m_useZigzagSubdivision ? 0x3u : 0u);
+    }
     // A float grid with y up, as getVertex places its points: point (x, j) is at
     // ((left + x) * scale.x, (heights[j * stride + x] - originY) * scale.y, (front + j) * scale.z).
     // heights is null for other data types or up axes.

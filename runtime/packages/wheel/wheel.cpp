@@ -89,8 +89,11 @@ struct SphereSweep {
 
     void setup() { btPlaneSpace1(d, e1, e2); }
 
+    // A touch at t can be taken (by consider, normal permitting): checked before the normal
+    // is worked out, which changes nothing where it fails.
+    bool inTime(float t) const { return t >= 0 && t <= tMax && t < bestT; }
     bool consider(float t, const btVector3& n) {
-        if (t >= 0 && t <= tMax && t < bestT && -n.dot(d) >= minUp) {
+        if (inTime(t) && -n.dot(d) >= minUp) {
             bestT = t;
             bestN = n;
             hit = true;
@@ -108,6 +111,7 @@ struct SphereSweep {
         float disc = b * b - a * c;
         if (disc < 0) return;
         float t = (-b - std::sqrt(disc)) / a;
+        if (!inTime(t)) return;
         float s = (em + t * ed) / ee;
         if (s < 0 || s > 1) return;
         btVector3 n = (o + d * t) - (p0 + e * s);
@@ -119,6 +123,7 @@ struct SphereSweep {
         float disc = b * b - c;
         if (disc < 0) return;
         float t = -b - std::sqrt(disc);
+        if (!inTime(t)) return;
         btVector3 n = (o + d * t) - v;
         if (n.length2() > 1e-12f) consider(t, n.normalized());
     }
@@ -179,7 +184,7 @@ struct FacePair {
     unsigned clear[3];
 };
 
-unsigned SphereSweep::takeFace(const FacePair& f, int i) {
+inline __attribute__((always_inline)) unsigned SphereSweep::takeFace(const FacePair& f, int i) {
     if (!(f.ok >> i & 1u) || !(f.t[i] < bestT)) return 0;
     bestT = f.t[i];
     bestN = btVector3(f.nx[i], f.ny[i], f.nz[i]);
@@ -262,39 +267,51 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     const float sx = grid.scale.x(), sy = grid.scale.y(), sz = grid.scale.z();
     const F4 dx = splat(sw.d.x()), dy = splat(sw.d.y()), e1x = splat(sw.e1.x()), e1y = splat(sw.e1.y());
     const F4 e2x = splat(sw.e2.x()), e2y = splat(sw.e2.y()), oy = splat(o.y()), hy0 = splat(grid.originY), hs = splat(sy);
-    F4 ax[kRow / 4], bx[kRow / 4], cx[kRow / 4];
-    for (int q = 0; q < pointChunks; ++q) {
-        float m[4];
-        for (int i = 0; i < 4; ++i) {
-            X[4 * q + i] = (grid.left + float(x0 + 4 * q + i)) * sx;
-            m[i] = X[4 * q + i] - o.x();
+    auto splat4 = [](int v) { return I4{v, v, v, v}; };
+    const I4 lane{0, 1, 2, 3};
+    // The far side of the grid is within the last chunk of points.
+    const bool farSide = x0 + 4 * pointChunks > grid.stride;
+    // With the number of chunks of points fixed, so each row is straight-line code.
+    auto fill = [&]<int P>() __attribute__((always_inline)) {
+        F4 ax[P], bx[P], cx[P];
+        for (int q = 0; q < P; ++q) {
+            // Each lane converts its exact integer column as float(int) does.
+            const I4 column = splat4(x0 + 4 * q) + lane;
+            const F4 xv = (splat(grid.left) + __builtin_convertvector(column, F4)) * splat(sx);
+            store4(X + 4 * q, xv);
+            const F4 mx = xv - splat(o.x());
+            ax[q] = dx * mx, bx[q] = e1x * mx, cx[q] = e2x * mx;
         }
-        const F4 mx = load4(m);
-        ax[q] = dx * mx, bx[q] = e1x * mx, cx[q] = e2x * mx;
-    }
-    for (int j = 0; j < nj; ++j) {
-        Z[j] = (grid.front + float(j0 + j)) * sz;
-        const float mz = Z[j] - o.z();
-        const F4 az4 = splat(sw.d.z() * mz), bz4 = splat(sw.e1.z() * mz), cz4 = splat(sw.e2.z() * mz);
-        // The row's heights straight from the grid; at the grid's far side, a copy with the
-        // last repeated over the lanes past its end.
-        const float* h = grid.heights + (j0 + j) * grid.stride + x0;
-        float tail[kRow];
-        if (x0 + 4 * pointChunks > grid.stride) {
-            for (int x = 0; x < 4 * pointChunks; ++x) tail[x] = h[std::min(x, nx - 1)];
-            h = tail;
+        for (int j = 0; j < nj; ++j) {
+            Z[j] = (grid.front + float(j0 + j)) * sz;
+            const float mz = Z[j] - o.z();
+            const F4 az4 = splat(sw.d.z() * mz), bz4 = splat(sw.e1.z() * mz), cz4 = splat(sw.e2.z() * mz);
+            // The row's heights straight from the grid; at the grid's far side, a copy with the
+            // last repeated over the lanes past its end.
+            const float* h = grid.heights + (j0 + j) * grid.stride + x0;
+            float tail[4 * P];
+            if (farSide) {
+                for (int x = 0; x < 4 * P; ++x) tail[x] = h[std::min(x, nx - 1)];
+                h = tail;
+            }
+            float* y = Y + j * kRow;
+            for (int q = 0; q < P; ++q) {
+                const F4 yv = (load4(h + 4 * q) - hy0) * hs;
+                store4(y + 4 * q, yv);
+                const F4 my = yv - oy;
+                // (x·dx + y·dy) + z·dz: the dot product's own order.
+                store4(A + j * kRow + 4 * q, ax[q] + dy * my + az4);
+                store4(B + j * kRow + 4 * q, bx[q] + e1y * my + bz4);
+                store4(C + j * kRow + 4 * q, cx[q] + e2y * my + cz4);
+            }
+            A[j * kRow + 4 * P] = B[j * kRow + 4 * P] = C[j * kRow + 4 * P] = 0;
         }
-        float* y = Y + j * kRow;
-        for (int q = 0; q < pointChunks; ++q) {
-            const F4 yv = (load4(h + 4 * q) - hy0) * hs;
-            store4(y + 4 * q, yv);
-            const F4 my = yv - oy;
-            // (x·dx + y·dy) + z·dz: the dot product's own order.
-            store4(A + j * kRow + 4 * q, ax[q] + dy * my + az4);
-            store4(B + j * kRow + 4 * q, bx[q] + e1y * my + bz4);
-            store4(C + j * kRow + 4 * q, cx[q] + e2y * my + cz4);
-        }
-        A[j * kRow + 4 * pointChunks] = B[j * kRow + 4 * pointChunks] = C[j * kRow + 4 * pointChunks] = 0;
+    };
+    switch (pointChunks) {
+        case 1: fill.template operator()<1>(); break;
+        case 2: fill.template operator()<2>(); break;
+        case 3: fill.template operator()<3>(); break;
+        default: fill.template operator()<4>(); break;
     }
     // k is never negative: its column and row are its low and high bits.
     static_assert((kRow & (kRow - 1)) == 0);
@@ -317,16 +334,18 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
         return amin - std::sqrt(std::max(0.0f, r2 - rho2) + chordPad);
     };
 
-    // The cells within reach with their bounds, in row order; taken in order of their bound
-    // below (the first of equal bounds first), only as far as the walk goes.
+    // The cells' bounds four at a time in row order, +inf for a cell out of reach; taken in
+    // order of their bound below (the first of equal bounds first), only as far as the walk
+    // goes.
     struct Cell {
         float lb;
         int k;  // its lowest-numbered point
     };
-    Cell cells[(kGridMax - 1) * (kGridMax - 1)];
-    int count = 0, nearest = 0;
+    constexpr int kChunks = (kGridMax - 1) * ((kGridMax - 1 + 3) / 4);
+    alignas(16) float lbs[4 * kChunks];
+    int chunks = 0, firstLive = kChunks, lastLive = -1;
     const float reach = std::min(sw.tMax, sw.bestT) + pad;
-    const F4 zero = splat(0), r2v = splat(r2), chordPadV = splat(chordPad);
+    const F4 zero = splat(0), r2v = splat(r2), chordPadV = splat(chordPad), infv = splat(inf);
     const F4 reach2v = splat(reach2), lowv = splat(-r - pad), reachv = splat(reach);
     for (int j = 0; j + 1 < nj; ++j) {
         const int row = j * kRow;
@@ -343,30 +362,16 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
             const F4 rho2 = db * db + dc * dc;
             const F4 lb = amin - vsqrt(vmax(r2v - rho2, zero) + chordPadV);
             // Within reach across the sweep, not wholly behind its start, and able to beat it.
-            unsigned keep = ~(lanesSet(rho2 > reach2v) | lanesSet(amax < lowv)) & lanesSet(lb <= reachv);
-            keep &= (1u << std::min(4, nx - 1 - 4 * q)) - 1;
-            for (; keep; keep &= keep - 1) {
-                const int i = std::countr_zero(keep);
-                if (count == 0 || lb[i] < cells[nearest].lb) nearest = count;
-                cells[count++] = {lb[i], k + i};
+            const I4 keep = ~((rho2 > reach2v) | (amax < lowv)) & (lb <= reachv) & (lane < splat4(nx - 1 - 4 * q));
+            const unsigned live = lanesSet(keep);
+            store4(lbs + 4 * chunks, keep ? lb : infv);
+            if (live) {
+                firstLive = std::min(firstLive, chunks);
+                lastLive = chunks;
             }
+            ++chunks;
         }
     }
-    // After cells[taken] was walked, keeps in order only the cells that can still beat the
-    // best (the best only improves, so a cell dropped now could never be walked) and finds
-    // the nearest of them, the first of equal bounds: the walk is that of a stable sort by
-    // bound, stopped at the first cell that cannot beat the best.
-    auto dropWalked = [&](int taken) __attribute__((always_inline)) {
-        const float limit = sw.bestT + pad;
-        int n = 0;
-        for (int i = 0; i < count; ++i) {
-            if (i == taken || cells[i].lb > limit) continue;
-            if (n == 0 || cells[i].lb < cells[nearest].lb) nearest = n;
-            cells[n++] = cells[i];
-        }
-        count = n;
-    };
-
     // Per point: bit 1 its edge to +x, 2 to +j, 4 its cell's diagonal, 8 the corner itself;
     // set once tested or settled.
     unsigned char seen[kGridMax * kRow];
@@ -374,12 +379,12 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     auto edge = [&](int owner, unsigned bit, int a, int b) __attribute__((always_inline)) {
         if (seen[owner] & bit) return;
         seen[owner] |= bit;
-        // Both ends a radius beyond the same side: the common case at coarse cells.
-        const float ba = B[a], bb = B[b], ca = C[a], cb = C[b];
-        if ((ba > r && bb > r) || (ba < -r && bb < -r) || (ca > r && cb > r) || (ca < -r && cb < -r)) return;
         // The bound's square root is at most rFull's, so this rejects only what it would.
         const float amin = std::min(A[a], A[b]);
         if (amin - rFull > sw.bestT + pad) return;
+        // Both ends a radius beyond the same side: the common case at coarse cells.
+        const float ba = B[a], bb = B[b], ca = C[a], cb = C[b];
+        if ((ba > r && bb > r) || (ba < -r && bb < -r) || (ca > r && cb > r) || (ca < -r && cb < -r)) return;
         if (bound(amin, std::max(A[a], A[b]), std::min(B[a], B[b]), std::max(B[a], B[b]),
                   std::min(C[a], C[b]), std::max(C[a], C[b])) > sw.bestT + pad)
             return;
@@ -403,41 +408,62 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
         if ((clear & 3u) == 3u) seen[p[1]] |= 8;
         if ((clear & 6u) == 6u) seen[p[2]] |= 8;
     };
-    auto mainDiagonal = [&](int k) {
+    const unsigned split = hf.splitPattern();
+    auto mainDiagonal = [&](int k) __attribute__((always_inline)) {
         const unsigned u = static_cast<unsigned>(k);
-        return hf.splitsMainDiagonal(x0 + int(u % kRow), j0 + int(u / kRow));
+        return (split >> (((unsigned(x0) + u % kRow) & 1u) | ((unsigned(j0) + u / kRow) & 1u) << 1) & 1u) != 0;
     };
-    // Both faces of a cell at once (lanes 2 and 3 repeat lanes 0 and 1), each lane the plain
-    // face test in the order of btVector3's own operations: the normal (b - a) x (c - a)
-    // scaled by 1 / its length and turned to face the sphere, the plane's touch
-    // t = (r - n.(o - a)) / n.d with the sphere coming from outside, and the touch point
-    // o + d t - n r on the inner side of ab, bc and ca. What depends on the best touch so
-    // far is left to takeFace, face by face in order.
+    // Four faces at once (both faces of a cell and of the cell next in order, or of one cell
+    // twice), each lane the plain face test in the order of btVector3's own operations: the
+    // normal (b - a) x (c - a) scaled by 1 / its length and turned to face the sphere, the
+    // plane's touch t = (r - n.(o - a)) / n.d with the sphere coming from outside, and the
+    // touch point o + d t - n r on the inner side of ab, bc and ca. Faces are given by their
+    // points a, b and c. What depends on the best touch so far is left to takeFace, face by
+    // face in order.
     const F4 sdx = splat(sw.d.x()), sdy = splat(sw.d.y()), sdz = splat(sw.d.z());
     const F4 sox = splat(o.x()), soy = splat(o.y()), soz = splat(o.z()), rv = splat(r);
     const F4 tMaxV = splat(sw.tMax), minUpV = splat(sw.minUp), one = splat(1.0f);
-    auto facePair = [&](const btVector3& a0, const btVector3& b0, const btVector3& c0, const btVector3& a1,
-                        const btVector3& b1, const btVector3& c1) __attribute__((always_inline)) {
-        const F4 ax{a0.x(), a1.x(), a0.x(), a1.x()}, ay{a0.y(), a1.y(), a0.y(), a1.y()}, az{a0.z(), a1.z(), a0.z(), a1.z()};
-        const F4 bx{b0.x(), b1.x(), b0.x(), b1.x()}, by{b0.y(), b1.y(), b0.y(), b1.y()}, bz{b0.z(), b1.z(), b0.z(), b1.z()};
-        const F4 cx{c0.x(), c1.x(), c0.x(), c1.x()}, cy{c0.y(), c1.y(), c0.y(), c1.y()}, cz{c0.z(), c1.z(), c0.z(), c1.z()};
+    const I4 signBit = splat4(std::bit_cast<int>(-0.0f));
+    // A cell's two faces, along the main diagonal (00, 01, 11) and (00, 11, 10), else
+    // (00, 01, 10) and (10, 01, 11): per face the x, y and z of its points a, b and c.
+    struct CellFaces {
+        float v[9][2];
+    };
+    auto cellFaces = [&](int k00, bool main) __attribute__((always_inline)) {
+        const unsigned u = static_cast<unsigned>(k00);
+        const float xa = X[u % kRow], xb = X[u % kRow + 1], za = Z[u / kRow], zb = Z[u / kRow + 1];
+        const float y00 = Y[k00], y10 = Y[k00 + 1], y01 = Y[k00 + kRow], y11 = Y[k00 + kRow + 1];
+        CellFaces f;
+        if (main)
+            f = {{{xa, xa}, {y00, y00}, {za, za}, {xa, xb}, {y01, y11}, {zb, zb}, {xb, xb}, {y11, y10}, {zb, za}}};
+        else
+            f = {{{xa, xb}, {y00, y10}, {za, za}, {xa, xa}, {y01, y01}, {zb, zb}, {xb, xb}, {y10, y11}, {za, zb}}};
+        return f;
+    };
+    auto faces = [&](const CellFaces& p, const CellFaces& q) __attribute__((always_inline)) {
+        auto lanes = [&](int i) __attribute__((always_inline)) { return F4{p.v[i][0], p.v[i][1], q.v[i][0], q.v[i][1]}; };
+        const F4 ax = lanes(0), ay = lanes(1), az = lanes(2), bx = lanes(3), by = lanes(4), bz = lanes(5);
+        const F4 cx = lanes(6), cy = lanes(7), cz = lanes(8);
         const F4 abx = bx - ax, aby = by - ay, abz = bz - az;
         const F4 acx = cx - ax, acy = cy - ay, acz = cz - az;
         F4 nx = aby * acz - abz * acy, ny = abz * acx - abx * acz, nz = abx * acy - aby * acx;
         const F4 len = vsqrt(nx * nx + ny * ny + nz * nz);
         const F4 inv = one / len;
         nx = nx * inv, ny = ny * inv, nz = nz * inv;
-        const I4 flip = nx * sdx + ny * sdy + nz * sdz > zero;
-        nx = flip ? -nx : nx, ny = flip ? -ny : ny, nz = flip ? -nz : nz;
+        // Negation flips the sign bit alone, so this is -n where n faces along the sweep.
+        const I4 flip = (nx * sdx + ny * sdy + nz * sdz > zero) & signBit;
+        nx = std::bit_cast<F4>(std::bit_cast<I4>(nx) ^ flip);
+        ny = std::bit_cast<F4>(std::bit_cast<I4>(ny) ^ flip);
+        nz = std::bit_cast<F4>(std::bit_cast<I4>(nz) ^ flip);
         const F4 dn = nx * sdx + ny * sdy + nz * sdz;
         const F4 dist = nx * (sox - ax) + ny * (soy - ay) + nz * (soz - az);
         const F4 t = (rv - dist) / dn;
         FacePair f;
-        // Neither face's plane reached in time and beating the best so far (the best only
-        // improves between the two): nothing of the faces can be taken.
-        f.ok = ~lanesSet(len < splat(1e-12f)) & lanesSet(dn < splat(-1e-9f)) & lanesSet(dist >= rv) &
-               ~lanesSet(t > tMaxV) & lanesSet(t < splat(sw.bestT));
-        if (!(f.ok & 3u)) return f;
+        // No face's plane reached in time and beating the best so far (the best only
+        // improves from face to face): nothing of the faces can be taken.
+        f.ok = lanesSet(~(len < splat(1e-12f)) & (dn < splat(-1e-9f)) & (dist >= rv) & ~(t > tMaxV) &
+                        (t < splat(sw.bestT)));
+        if (!f.ok) return f;
         const F4 px = (sox + sdx * t) - nx * rv, py = (soy + sdy * t) - ny * rv, pz = (soz + sdz * t) - nz * rv;
         auto side = [&](F4 ex, F4 ey, F4 ez, F4 qx, F4 qy, F4 qz) __attribute__((always_inline)) {
             const F4 mx = px - qx, my = py - qy, mz = pz - qz;
@@ -452,36 +478,64 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
         store4(f.ny, ny);
         store4(f.nz, nz);
         // face's tests and consider's; takeFace compares with the best as it is by then.
-        f.ok &= lanesSet(sab >= zero) & lanesSet(sbc >= zero) & lanesSet(sca >= zero) & lanesSet(t >= zero) &
-                lanesSet(t <= tMaxV) & lanesSet(-dn >= minUpV);
+        f.ok &= lanesSet((sab >= zero) & (sbc >= zero) & (sca >= zero) & (t >= zero) & (t <= tMaxV) & (-dn >= minUpV));
         f.clear[0] = lanesSet(sab * sab >= clear2 * (abx * abx + aby * aby + abz * abz));
         f.clear[1] = lanesSet(sbc * sbc >= clear2 * (bcx * bcx + bcy * bcy + bcz * bcz));
         f.clear[2] = lanesSet(sca * sca >= clear2 * (cax * cax + cay * cay + caz * caz));
         return f;
     };
+    // The live cell of least bound, the first of equal bounds in row order, taken out of the
+    // bounds; false when none is left.
+    auto nextCell = [&](Cell& out) __attribute__((always_inline)) {
+        if (firstLive > lastLive) return false;
+        F4 m = load4(lbs + 4 * firstLive);
+        for (int c = firstLive + 1; c <= lastLive; ++c) m = vmin(m, load4(lbs + 4 * c));
+        const float least = std::min(std::min(m[0], m[1]), std::min(m[2], m[3]));
+        if (least == inf) return false;
+        int c = firstLive;
+        unsigned at;
+        while (!(at = lanesSet(load4(lbs + 4 * c) == splat(least)))) ++c;
+        const int i = std::countr_zero(at);
+        lbs[4 * c + i] = inf;
+        out = {least, c / cellChunks * kRow + c % cellChunks * 4 + i};
+        return true;
+    };
+    // Takes a cell's faces from lanes 2h and 2h + 1 in order, then settles what a taken face
+    // settles (settling only marks features, which taking a face does not read). Edges as
+    // (owning point, bit): bottom and top (+x), left and right (+j), diagonal.
+    auto walkCell = [&](int k00, bool main, const FacePair& f, int h) __attribute__((always_inline)) {
+        const unsigned first = sw.takeFace(f, 2 * h), second = sw.takeFace(f, 2 * h + 1);
+        if (!((first | second) & 7u)) return;
+        const int k10 = k00 + 1, k01 = k00 + kRow, k11 = k01 + 1;
+        const int bottom[2] = {k00, 1}, top[2] = {k01, 1}, left[2] = {k00, 2}, right[2] = {k10, 2}, diag[2] = {k00, 4};
+        if (main) {
+            settle(first, {left, top, diag}, {k00, k01, k11});
+            settle(second, {diag, right, bottom}, {k00, k11, k10});
+        } else {
+            settle(first, {left, diag, bottom}, {k00, k01, k10});
+            settle(second, {diag, top, right}, {k10, k01, k11});
+        }
+    };
     // Faces of every cell first, then edges and corners: a touch on a grid line that a face
-    // and an edge both report at the same time keeps the face's normal.
+    // and an edge both report at the same time keeps the face's normal. Cells go in order of
+    // their bound while it can beat the best; the next cell's faces are worked out with each
+    // cell's, and taken only if the walk gets to it.
     Cell walked[(kGridMax - 1) * (kGridMax - 1)];
     int walkedCount = 0;
-    while (count > 0) {
-        if (cells[nearest].lb > sw.bestT + pad) break;  // nothing further on can beat the best
-        const int taken = nearest;
-        const Cell cell = cells[taken];
+    Cell cell;
+    bool more = nextCell(cell);
+    while (more && !(cell.lb > sw.bestT + pad)) {
+        Cell after;
+        const bool paired = nextCell(after);
+        const bool main0 = mainDiagonal(cell.k), main1 = paired ? mainDiagonal(after.k) : main0;
+        const CellFaces first = cellFaces(cell.k, main0);
+        const FacePair f = faces(first, paired ? cellFaces(after.k, main1) : first);
         walked[walkedCount++] = cell;
-        const int k00 = cell.k, k10 = k00 + 1, k01 = k00 + kRow, k11 = k01 + 1;
-        const btVector3 v00 = point(k00), v10 = point(k10), v01 = point(k01), v11 = point(k11);
-        // Edges as (owning point, bit): bottom and top (+x), left and right (+j), diagonal.
-        const int bottom[2] = {k00, 1}, top[2] = {k01, 1}, left[2] = {k00, 2}, right[2] = {k10, 2}, diag[2] = {k00, 4};
-        if (mainDiagonal(k00)) {
-            const FacePair f = facePair(v00, v01, v11, v00, v11, v10);
-            settle(sw.takeFace(f, 0), {left, top, diag}, {k00, k01, k11});
-            settle(sw.takeFace(f, 1), {diag, right, bottom}, {k00, k11, k10});
-        } else {
-            const FacePair f = facePair(v00, v01, v10, v10, v01, v11);
-            settle(sw.takeFace(f, 0), {left, diag, bottom}, {k00, k01, k10});
-            settle(sw.takeFace(f, 1), {diag, top, right}, {k10, k01, k11});
-        }
-        dropWalked(taken);
+        walkCell(cell.k, main0, f, 0);
+        if (!paired || after.lb > sw.bestT + pad) break;  // nothing further on can beat the best
+        walked[walkedCount++] = after;
+        walkCell(after.k, main1, f, 1);
+        more = nextCell(cell);
     }
     for (int i = 0; i < walkedCount; ++i) {
         if (walked[i].lb > sw.bestT + pad) break;
@@ -576,10 +630,50 @@ public:
         }
         return inv_;
     }
+    // A cast's unit direction, and the same in an object's frame with the two directions across
+    // it: functions of the direction's bits and the object's transform alone, so inside the
+    // pass the last answer serves every cast along the same direction (a body's wheels share
+    // their down axis).
+    const btVector3& unitOf(const Vec3& v) {
+        if (!active || !unitKept_ || std::memcmp(&v, &unitKey_, sizeof v) != 0) {
+            unit_ = toBt(v).normalized();
+            unitKey_ = v;
+            unitKept_ = active;
+        }
+        return unit_;
+    }
+    void axesIn(const btCollisionObject* o, const btTransform& inv, const btVector3& dir, SphereSweep& sw) {
+        if (!active || o != axesObject_ || std::memcmp(&dir, &axesKey_, sizeof dir) != 0) {
+            sw.d = inv.getBasis() * dir;
+            sw.setup();
+            axesKey_ = dir;
+            axesD_ = sw.d, axesE1_ = sw.e1, axesE2_ = sw.e2;
+            axesObject_ = active ? o : nullptr;
+            return;
+        }
+        sw.d = axesD_, sw.e1 = axesE1_, sw.e2 = axesE2_;
+    }
+    // The collider, body and surface a hit on an object and child reports: inside the pass
+    // they do not change, so the last object's serve every cast that lands on it again.
+    void ownerOf(const btCollisionObject* o, int child, GroundContact& out) {
+        if (!active || o != ownerObject_ || child != ownerChild_) {
+            ownerCollider_ = PhysicsSystem::colliderOf(o, child);
+            ownerBody_ = PhysicsSystem::bodyOf(o);
+            ownerSurface_ = ownerCollider_ ? ownerCollider_->surfaceKind() : Surface::Dirt;
+            ownerObject_ = active ? o : nullptr;
+            ownerChild_ = child;
+        }
+        out.collider = ownerCollider_;
+        out.body = ownerBody_;
+        out.surface = ownerSurface_;
+    }
     void end() {
         active = false;
         valid_ = false;
         invObject_ = nullptr;
+        unitKept_ = false;
+        axesObject_ = nullptr;
+        ownerObject_ = nullptr;
     }
 
 private:
@@ -605,6 +699,16 @@ private:
     const btDbvtNode* leaves_[kKept];
     const btCollisionObject* invObject_ = nullptr;
     btTransform inv_;
+    bool unitKept_ = false;
+    Vec3 unitKey_;
+    btVector3 unit_;
+    const btCollisionObject* axesObject_ = nullptr;
+    btVector3 axesKey_, axesD_, axesE1_, axesE2_;
+    const btCollisionObject* ownerObject_ = nullptr;
+    int ownerChild_ = -1;
+    Collider* ownerCollider_ = nullptr;
+    RigidBody* ownerBody_ = nullptr;
+    Surface ownerSurface_ = Surface::Dirt;
 };
 
 // Plain globals rather than function statics: no guard to test on every cast.
@@ -617,7 +721,7 @@ public:
         PhysicsSystem* ps = PhysicsSystem::current();
         if (!ps || !(c.radius > 0) || !(c.length > 0)) return false;
         btDiscreteDynamicsWorld& world = ps->world();
-        const btVector3 from = toBt(c.origin), dir = toBt(c.direction).normalized();
+        const btVector3 from = toBt(c.origin), dir = candidateCache().unitOf(c.direction);
         const btVector3 to = from + dir * c.length;
         btVector3 lo = from, hi = from;
         lo.setMin(to);
@@ -641,12 +745,11 @@ public:
                 const btTransform& inv = candidateCache().inverseOf(o);
                 SphereSweep sw;
                 sw.o = inv(from);
-                sw.d = inv.getBasis() * dir;
+                candidateCache().axesIn(o, inv, dir, sw);
                 sw.r = c.radius;
                 sw.tMax = c.length;
                 sw.minUp = c.minNormalUp;
                 sw.bestT = best;
-                sw.setup();
                 btVector3 l0 = sw.o, l1 = sw.o + sw.d * c.length, llo = l0, lhi = l0;
                 llo.setMin(l1);
                 lhi.setMax(l1);
@@ -706,9 +809,7 @@ public:
         out.distance = best;
         out.point = fromBt(point);
         out.normal = fromBt(normal);
-        out.collider = PhysicsSystem::colliderOf(hitObject, hitChild);
-        out.body = PhysicsSystem::bodyOf(hitObject);
-        out.surface = out.collider ? out.collider->surfaceKind() : Surface::Dirt;
+        candidateCache().ownerOf(hitObject, hitChild, out);
         return true;
     }
 };

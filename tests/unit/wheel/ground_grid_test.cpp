@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -66,12 +69,13 @@ double sweepTriangle(D3 o, D3 d, double r, double len, const D3 (&v)[3]) {
 constexpr int kPoints = 33;  // a side
 constexpr float kRange = 3;  // m from the lowest to the highest possible ground
 
-// Random heights (0..1 of the range) on a kPoints square grid of the given cell size,
-// centred on (x, z) = (200, 200), far from the rig's car.
+// Random heights (0..1 of the range) on a square grid of the given cell size and points a
+// side, centred on (x, z) = (200, 200), far from the rig's car.
 struct Ground {
     float cell;
+    int points;
     std::vector<float> h;
-    explicit Ground(float c, unsigned seed) : cell(c), h(kPoints * kPoints) {
+    explicit Ground(float c, unsigned seed, int n = kPoints) : cell(c), points(n), h(std::size_t(n) * std::size_t(n)) {
         std::mt19937 rng(seed);
         std::uniform_real_distribution<float> u(0, 1);
         for (float& v : h) v = u(rng);
@@ -79,23 +83,23 @@ struct Ground {
     std::string json() const {
         std::ostringstream o;
         o << R"({"name": "Ground", "position": [200, 0, 200], "components": [{"type": "TerrainCollider", "columns": )"
-          << kPoints << R"(, "rows": )" << kPoints << R"(, "size": [)" << cell * (kPoints - 1) << ", " << kRange << ", "
-          << cell * (kPoints - 1) << R"(], "heights": [)";
+          << points << R"(, "rows": )" << points << R"(, "size": [)" << cell * (points - 1) << ", " << kRange << ", "
+          << cell * (points - 1) << R"(], "heights": [)";
         o.precision(9);
         for (std::size_t i = 0; i < h.size(); ++i) o << (i ? "," : "") << h[i];
         o << "]}]}";
         return o.str();
     }
     D3 point(int i, int j) const {
-        const double half = (kPoints - 1) * 0.5;
-        return {200 + (i - half) * cell, double(h[j * kPoints + i]) * kRange, 200 + (j - half) * cell};
+        const double half = (points - 1) * 0.5;
+        return {200 + (i - half) * cell, double(h[j * points + i]) * kRange, 200 + (j - half) * cell};
     }
     // The highest grid point within `reach` of (x, z) across: a sphere that starts a
     // radius above it, with reach a radius and a cell, starts clear of the ground.
     double highest(double x, double z, double reach) const {
         double top = 0;
-        for (int j = 0; j < kPoints; ++j)
-            for (int i = 0; i < kPoints; ++i) {
+        for (int j = 0; j < points; ++j)
+            for (int i = 0; i < points; ++i) {
                 const D3 p = point(i, j);
                 if ((p.x - x) * (p.x - x) + (p.z - z) * (p.z - z) <= reach * reach) top = std::max(top, p.y);
             }
@@ -104,8 +108,8 @@ struct Ground {
     // Every triangle, split along (i+1, j)-(i, j+1) as the terrain splits its cells.
     double sweep(D3 o, D3 d, double r, double len) const {
         double best = -1;
-        for (int j = 0; j + 1 < kPoints; ++j)
-            for (int i = 0; i + 1 < kPoints; ++i) {
+        for (int j = 0; j + 1 < points; ++j)
+            for (int i = 0; i + 1 < points; ++i) {
                 const D3 p00 = point(i, j), p10 = point(i + 1, j), p01 = point(i, j + 1), p11 = point(i + 1, j + 1);
                 const D3 t1[3] = {p00, p01, p10}, t2[3] = {p10, p01, p11};
                 for (double t : {sweepTriangle(o, d, r, len, t1), sweepTriangle(o, d, r, len, t2)})
@@ -126,7 +130,7 @@ TEST(WheelGround, TheGridSweepFindsTheExactFirstTouchOnRoughGround) {
         const rb::GroundQuery& g = rb::worldGround();
         std::mt19937 rng(11);
         std::uniform_real_distribution<float> u(0, 1);
-        const float span = cell * (kPoints - 1) * 0.8f;
+        const float span = cell * (ground.points - 1) * 0.8f;
         int hits = 0;
         constexpr int kCasts = 400;
         for (int n = 0; n < kCasts; ++n) {
@@ -158,6 +162,59 @@ TEST(WheelGround, TheGridSweepFindsTheExactFirstTouchOnRoughGround) {
         }
         EXPECT_GT(hits, kCasts * 8 / 10) << "the casts must reach the ground";
         std::printf("%.3f m cells: %d of %d casts touch\n", cell, hits, kCasts);
+    }
+}
+
+// A cast long enough that its window passes the grid's fixed buffers goes through the
+// generic triangle walk instead, over the same triangles. Where the short cast touches, the
+// long one must touch there too (anything earlier would have been within the short one's
+// reach), so the grid's walk order, its skips and the work it shares between cells must
+// give the triangle walk's touch: the same bits for most, and within rounding where an edge
+// decides (the walk tests each edge once per triangle, in that triangle's direction). Rough
+// ground with cliffs: one point in eight jumps to the top or the bottom of the range.
+TEST(WheelGround, TheGridSweepAgreesWithTheTriangleWalkOnCliffs) {
+    constexpr int kWide = 65;  // from the middle half, 16 cells or more to any side
+    for (float cell : {0.125f, 0.25f, 0.5f}) {
+        SCOPED_TRACE(::testing::Message() << cell << " m cells");
+        Ground ground(cell, 29u + static_cast<unsigned>(cell * 8), kWide);
+        std::mt19937 cliffs(5);
+        for (float& v : ground.h)
+            if (cliffs() % 8 == 0) v = static_cast<float>(cliffs() % 2);
+        Rig rig(CarSpec{}, ground.json());
+        ASSERT_TRUE(rig.ok);
+        rig.steps(1);
+        const rb::GroundQuery& g = rb::worldGround();
+        std::mt19937 rng(17);
+        std::uniform_real_distribution<float> u(0, 1);
+        const float span = cell * (kWide - 1) * 0.5f;
+        int compared = 0, same = 0;
+        float worst = 0;
+        constexpr int kCasts = 300;
+        for (int n = 0; n < kCasts; ++n) {
+            SCOPED_TRACE(::testing::Message() << "cast " << n);
+            rb::WheelCast c;
+            c.radius = 0.2f + 0.2f * u(rng);
+            const float tilt = 0.3f + 0.4f * u(rng), turn = 6.2831853f * u(rng);
+            c.direction = {std::sin(tilt) * std::cos(turn), -std::cos(tilt), std::sin(tilt) * std::sin(turn)};
+            const float x = 200 + span * (u(rng) - 0.5f), z = 200 + span * (u(rng) - 0.5f);
+            const float top = static_cast<float>(ground.highest(x, z, c.radius + cell));
+            c.origin = {x, top + c.radius + 0.02f + 0.3f * u(rng), z};
+            c.length = 1.0f + 1.5f * cell;
+            rb::GroundContact shortHit, longHit;
+            if (!g.cast(c, shortHit)) continue;
+            // Its window is 16 cells or more across at any of these cell sizes.
+            c.length = 60;
+            ASSERT_TRUE(g.cast(c, longHit));
+            ++compared;
+            EXPECT_NEAR(shortHit.distance, longHit.distance, 5e-5f);
+            EXPECT_GT(rb::dot(shortHit.normal, longHit.normal), 0.9999f);
+            EXPECT_LT((shortHit.point - longHit.point).length(), 1e-4f);
+            worst = std::max(worst, std::fabs(shortHit.distance - longHit.distance));
+            same += shortHit.distance == longHit.distance;
+        }
+        EXPECT_GT(compared, kCasts * 7 / 10) << "the short casts must reach the ground";
+        std::printf("%.3f m cells: %d of %d touches the same bits, the furthest %.2g m apart\n", cell, same, compared,
+                    static_cast<double>(worst));
     }
 }
 
