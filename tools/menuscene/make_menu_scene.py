@@ -97,10 +97,11 @@ def main_panel():
 
 def garage_panel(vehicle_count):
     G = "/Canvas/garage_panel/"
-    drag = node("DragSurface", [full(), image(CLEAR),
+    # No image: a button is hit-tested without one, and a clear quad over the whole window
+    # still costs a blended fragment per pixel every frame.
+    drag = node("DragSurface", [full(),
                                 {"type": "Button", "onPress": [call("/Showroom/Orbit/GarageCamera", "isDrag", True, "garageOrbit")],
-                                 "onRelease": [call("/Showroom/Orbit/GarageCamera", "isDrag", False, "garageOrbit")],
-                                 "normalColor": CLEAR, "pressedColor": CLEAR}])
+                                 "onRelease": [call("/Showroom/Orbit/GarageCamera", "isDrag", False, "garageOrbit")]}])
     # Its LOCKED note keeps above the bottom banner (100 units tall at every window size).
     lock = node("vehicle_lock_Panel", [rect((0, 170), (640, 220), (0.5, 0)), image(PANEL), {"type": "PanelSwitch"}], [
         node("PriceTag", [rect((-120, 40), (360, 90))], [
