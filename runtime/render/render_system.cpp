@@ -33,7 +33,7 @@ constexpr float kShadowDistance = 40;
 
 struct LitLocs {
     GLint model, viewProj, normalMat, lightViewProj, color, tex, tilingOffset, ambSky, ambEq, ambGround,
-        sunDir, sunColor, shadowMap, lightCount, lightPos, lightColor, lightDir,
+        sunDir, sunColor, shadowMap, lightCount, pointCount, lightPos, lightColor, lightDir,
         camPos, fogOn, fogColor, fogRange, probe, reflectivity, gloss, unlit, exposure, detail, track, trackRect;
     void load(GLuint p) {
         auto L = [p](const char* n) { return glGetUniformLocation(p, n); };
@@ -42,7 +42,7 @@ struct LitLocs {
         tilingOffset = L("uTilingOffset"); ambSky = L("uAmbSky"); ambEq = L("uAmbEquator");
         ambGround = L("uAmbGround"); sunDir = L("uSunDir"); sunColor = L("uSunColor");
         shadowMap = L("uShadowMap");
-        lightCount = L("uLightCount"); lightPos = L("uLightPos"); lightColor = L("uLightColor");
+        lightCount = L("uLightCount"); pointCount = L("uPointCount"); lightPos = L("uLightPos"); lightColor = L("uLightColor");
         lightDir = L("uLightDir"); camPos = L("uCamPos"); fogOn = L("uFogOn"); fogColor = L("uFogColor");
         fogRange = L("uFogRange"); probe = L("uProbe"); reflectivity = L("uReflectivity");
         gloss = L("uGloss"); unlit = L("uUnlit"); exposure = L("uExposure"); detail = L("uDetail");
@@ -155,6 +155,7 @@ struct RenderSystem::Gpu {
     // Spot lights: axis and the cosine and sine of the half angle (w above 1: no cone).
     glm::vec4 lightCone[shaders::kMaxLights]{};
     float lightConeSin[shaders::kMaxLights]{};
+    std::uint32_t spotMask = 0;  // frame lights that are spots (bit i: frameLights_[i])
     double time = 0;
     // Per frame: the exposure of the scene's light level, the fog colour after the tone
     // curve, and the sky's horizon before it.
@@ -415,7 +416,9 @@ void RenderSystem::frameEnvironment() {
     // With fog the horizon is the fog: both dim with the sky at night.
     g.horizon = (rs.fog ? rgb(rs.fogColor) : horizonColor) * (rs.skybox ? skyExp : 1.0f);
     g.fog = toneMap(g.horizon, g.exposure);
+    g.spotMask = 0;
     for (std::size_t i = 0; i < frameLights_.size(); ++i) {
+        if (frameLights_[i]->type() == LightType::Spot) g.spotMask |= 1u << i;
         Vec3 p = frameLights_[i]->node().position();
         g.lightSphere[i] = glm::vec4(p.x, p.y, p.z, std::max(frameLights_[i]->range, 0.001f));
         const Light& l = *frameLights_[i];
@@ -778,7 +781,7 @@ void RenderSystem::drawScene(const Pass& pass, bool collected) {
             float* lp = &g.lightPos[static_cast<std::size_t>(n * 4)];
             float* lc = &g.lightColor[static_cast<std::size_t>(n * 4)];
             float* ld = &g.lightDir[static_cast<std::size_t>(n * 4)];
-            lp[0] = p.x; lp[1] = p.y; lp[2] = p.z; lp[3] = std::max(l->range, 0.001f);
+            lp[0] = p.x; lp[1] = p.y; lp[2] = p.z; lp[3] = 1.0f / std::max(l->range, 0.001f);
             lc[0] = l->color.r * l->intensity; lc[1] = l->color.g * l->intensity; lc[2] = l->color.b * l->intensity;
             lc[3] = l->type() == LightType::Spot ? 2.0f : 1.0f;
             ld[0] = d.x; ld[1] = d.y; ld[2] = d.z; ld[3] = std::cos(l->spotAngle * 0.5f * kDeg2Rad);
@@ -804,6 +807,7 @@ void RenderSystem::drawScene(const Pass& pass, bool collected) {
             glUniform4f(L.trackRect, tr[0], tr[1], tr[2], tr[3]);
             glUniform1i(L.tex, 0);
             glUniform1i(L.lightCount, 0);
+            glUniform1i(L.pointCount, 0);
             g.lightsSent[v] = 0;
             glUniform3f(L.camPos, pass.eye.x, pass.eye.y, pass.eye.z);
             glUniform1i(L.fogOn, rs.fog ? 1 : 0);
@@ -978,25 +982,31 @@ void RenderSystem::drawMesh(const Pass& pass, const Draw& d) {
         if (!unlit) {
             if (mesh.isTerrain) v |= shaders::kLitTerrain;
             if (d.inst) v |= shaders::kLitInstanced;
-            if (d.lights) v |= shaders::kLitLights;
+            if (d.lights & ~g.spotMask) v |= shaders::kLitLights;
+            if (d.lights & g.spotMask) v |= shaders::kLitSpots;
             stats_.lightReaches += std::popcount(d.lights);
             if (pass.shadows && d.receiveShadows && d.inShadowMap) v |= shaders::kLitShadows;
         }
         if (g.program != g.litV[v]) { glUseProgram(g.litV[v]); g.program = g.litV[v]; }
         const LitLocs& L = g.locsV[v];
         if (d.lights != g.lightsSent[v]) {
-            // Only the lights that reach this draw, packed, so the loop runs no further.
+            // Only the lights that reach this draw, packed, so the loop runs no further:
+            // the point lights first, then the spots (the shader's cone loop).
             float pos[shaders::kMaxLights * 4], col[shaders::kMaxLights * 4], dir[shaders::kMaxLights * 4];
-            int n = 0;
-            for (std::size_t i = 0; i < frameLights_.size(); ++i) {
-                if (!(d.lights & (1u << i))) continue;
-                std::size_t to = static_cast<std::size_t>(n) * 4, from = i * 4;
-                std::copy_n(&g.lightPos[from], 4, &pos[to]);
-                std::copy_n(&g.lightColor[from], 4, &col[to]);
-                std::copy_n(&g.lightDir[from], 4, &dir[to]);
-                ++n;
+            int n = 0, points = -1;
+            for (std::uint32_t kind : {d.lights & ~g.spotMask, d.lights & g.spotMask}) {
+                for (std::size_t i = 0; i < frameLights_.size(); ++i) {
+                    if (!(kind & (1u << i))) continue;
+                    std::size_t to = static_cast<std::size_t>(n) * 4, from = i * 4;
+                    std::copy_n(&g.lightPos[from], 4, &pos[to]);
+                    std::copy_n(&g.lightColor[from], 4, &col[to]);
+                    std::copy_n(&g.lightDir[from], 4, &dir[to]);
+                    ++n;
+                }
+                if (points < 0) points = n;
             }
             glUniform1i(L.lightCount, n);
+            glUniform1i(L.pointCount, points);
             if (n) {
                 glUniform4fv(L.lightPos, n, pos);
                 glUniform4fv(L.lightColor, n, col);
