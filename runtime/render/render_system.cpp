@@ -576,6 +576,48 @@ void RenderSystem::renderShadows(const Camera& cam) {
     while (size * 0.5f >= extent && size > 4) size *= 0.5f;
     float texel = size / kShadowSize;
     glm::vec2 mid = (lo + hi) * 0.5f;
+    // A shadow falls only where a caster stands between the receiver and the sun, so a
+    // square holding every caster in the light's view holds every shadow. When the casters
+    // fit in a square of the size the view asks for, the square is centred on them instead
+    // of the view: it stays put while the camera moves (a showroom orbit), and so does the
+    // map. Worked out in the light's rotation alone, so the result does not depend on the
+    // camera's position by a rounding.
+    {
+        glm::mat3 rot(glm::lookAt(glm::vec3(0), d, up));
+        glm::vec3 clo(1e30f), chi(-1e30f);
+        bool any = false;
+        auto caster = [&](MeshData& mesh, const glm::mat4& w) {
+            mesh.ensureGeometry();
+            if (mesh.indices.empty()) return;
+            glm::vec3 lc = (toGlm(mesh.bmin) + toGlm(mesh.bmax)) * 0.5f;
+            float sc = std::max({glm::length(glm::vec3(w[0])), glm::length(glm::vec3(w[1])), glm::length(glm::vec3(w[2]))});
+            float r = glm::length(toGlm(mesh.bmax) - toGlm(mesh.bmin)) * 0.5f * sc;
+            glm::vec3 q = rot * glm::vec3(w * glm::vec4(lc, 1));
+            clo = glm::min(clo, q - r);
+            chi = glm::max(chi, q + r);
+            any = true;
+        };
+        static const glm::mat4 identity(1);
+        for (auto& b : batches_)
+            if (!b->dead && b->castShadows) caster(*b->mesh, identity);
+        for (MeshRenderer* r : renderRegistry().renderers)
+            if (!r->batched_ && r->mesh && r->castShadows) caster(*static_cast<MeshData*>(r->mesh), worldMatrix(r->node()));
+        for (InstancedMesh* im : renderRegistry().instanced) {
+            if (!im->mesh || im->matrices.empty() || !im->castShadows) continue;
+            glm::vec3 lo3 = toGlm(im->bmin), hi3 = toGlm(im->bmax);
+            float r = glm::length(hi3 - lo3) * 0.5f;
+            glm::vec3 q = rot * ((lo3 + hi3) * 0.5f);
+            clo = glm::min(clo, q - r);
+            chi = glm::max(chi, q + r);
+            any = true;
+        }
+        glm::vec3 ext = chi - clo;
+        if (any && std::max(ext.x, ext.y) <= size - 4 * texel && ext.z < reach * 3.5f) {
+            glm::vec3 at = glm::transpose(rot) * ((clo + chi) * 0.5f);
+            view = glm::lookAt(at - d * reach * 2.0f, at, up);
+            mid = glm::vec2(view * glm::vec4(at, 1));
+        }
+    }
     glm::vec4 origin = view * glm::vec4(0, 0, 0, 1);
     glm::vec2 snap = glm::floor((mid - glm::vec2(origin)) / texel) * texel + glm::vec2(origin);
     glm::mat4 proj = glm::ortho(snap.x - size * 0.5f, snap.x + size * 0.5f, snap.y - size * 0.5f, snap.y + size * 0.5f, 0.1f, reach * 4.0f);
