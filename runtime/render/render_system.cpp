@@ -639,9 +639,26 @@ void RenderSystem::renderShadows(const Camera& cam) {
             key = (key ^ u) * 1099511628211ull;
         }
     };
+    // A caster's matrix counts to a quarter of a millimetre (a texel is a centimetre or
+    // more): a body at rest on its springs trembles by microns from frame to frame, and the
+    // garage's exhibit would otherwise draw the map again every frame.
+    auto mixRounded = [&key](const float* f, int n) {
+        for (int i = 0; i < n; ++i) {
+            double v = double(f[i]) * 4096.0;
+            std::uint64_t q;
+            if (std::fabs(v) < 1e18) {
+                q = static_cast<std::uint64_t>(std::llround(v));
+            } else {
+                std::uint32_t u;
+                std::memcpy(&u, &f[i], 4);
+                q = u;
+            }
+            key = (key ^ q) * 1099511628211ull;
+        }
+    };
     mix(glm::value_ptr(g.lightViewProj), 16);
     for (const Draw& dr : draws_) {
-        mix(glm::value_ptr(dr.model), 16);
+        mixRounded(glm::value_ptr(dr.model), 16);
         std::uintptr_t m = reinterpret_cast<std::uintptr_t>(dr.mesh);
         key = (key ^ m) * 1099511628211ull;
     }

@@ -1,7 +1,7 @@
 // The sun's shadow map around a few casters, drawn for real (SDL's offscreen driver on
 // llvmpipe): with a camera circling them, as the garage's does, the map is drawn once and
-// kept, and the shadow still lands where it should from every side; moving a caster draws
-// it again.
+// kept, and the shadow still lands where it should from every side; a caster trembling by
+// microns keeps it, and one that moves draws it again.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -73,6 +73,10 @@ TEST_F(ShadowFit, AnOrbitingCameraKeepsTheMapAndTheShadowFollowsTheCasters) {
         EXPECT_LT(levelAt(shade) + 40, levelAt(lit)) << "no shadow behind the box seen from " << yaw;
         EXPECT_EQ(rs->stats().shadowRedraws, 1) << "the map was drawn again for a camera at " << yaw;
     }
+    // A caster trembling by microns, as a body at rest on its springs does, keeps it too.
+    rb::findNode("/Box")->setPosition(box + rb::Vec3{2e-6f, -1e-6f, 1e-6f});
+    ASSERT_NO_FATAL_FAILURE(frameFrom(260));
+    EXPECT_EQ(rs->stats().shadowRedraws, 1) << "drawn again for a caster that moved by microns";
     // A caster that moves draws the map again, and its shadow goes with it.
     box = {2, 0.5f, 0};
     rb::findNode("/Box")->setPosition(box);
