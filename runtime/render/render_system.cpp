@@ -33,7 +33,7 @@ constexpr float kShadowDistance = 40;
 
 struct LitLocs {
     GLint model, viewProj, normalMat, lightViewProj, color, tex, tilingOffset, ambSky, ambEq, ambGround,
-        sunDir, sunColor, shadowMap, lightCount, lightPos, lightColor, lightDir,
+        sunDir, sunColor, shadowMap, lightCount, pointCount, lightPos, lightColor, lightDir,
         camPos, fogOn, fogColor, fogRange, probe, reflectivity, gloss, unlit, exposure, detail, track, trackRect;
     void load(GLuint p) {
         auto L = [p](const char* n) { return glGetUniformLocation(p, n); };
@@ -42,7 +42,7 @@ struct LitLocs {
         tilingOffset = L("uTilingOffset"); ambSky = L("uAmbSky"); ambEq = L("uAmbEquator");
         ambGround = L("uAmbGround"); sunDir = L("uSunDir"); sunColor = L("uSunColor");
         shadowMap = L("uShadowMap");
-        lightCount = L("uLightCount"); lightPos = L("uLightPos"); lightColor = L("uLightColor");
+        lightCount = L("uLightCount"); pointCount = L("uPointCount"); lightPos = L("uLightPos"); lightColor = L("uLightColor");
         lightDir = L("uLightDir"); camPos = L("uCamPos"); fogOn = L("uFogOn"); fogColor = L("uFogColor");
         fogRange = L("uFogRange"); probe = L("uProbe"); reflectivity = L("uReflectivity");
         gloss = L("uGloss"); unlit = L("uUnlit"); exposure = L("uExposure"); detail = L("uDetail");
@@ -155,6 +155,7 @@ struct RenderSystem::Gpu {
     // Spot lights: axis and the cosine and sine of the half angle (w above 1: no cone).
     glm::vec4 lightCone[shaders::kMaxLights]{};
     float lightConeSin[shaders::kMaxLights]{};
+    std::uint32_t spotMask = 0;  // frame lights that are spots (bit i: frameLights_[i])
     double time = 0;
     // Per frame: the exposure of the scene's light level, the fog colour after the tone
     // curve, and the sky's horizon before it.
@@ -415,7 +416,9 @@ void RenderSystem::frameEnvironment() {
     // With fog the horizon is the fog: both dim with the sky at night.
     g.horizon = (rs.fog ? rgb(rs.fogColor) : horizonColor) * (rs.skybox ? skyExp : 1.0f);
     g.fog = toneMap(g.horizon, g.exposure);
+    g.spotMask = 0;
     for (std::size_t i = 0; i < frameLights_.size(); ++i) {
+        if (frameLights_[i]->type() == LightType::Spot) g.spotMask |= 1u << i;
         Vec3 p = frameLights_[i]->node().position();
         g.lightSphere[i] = glm::vec4(p.x, p.y, p.z, std::max(frameLights_[i]->range, 0.001f));
         const Light& l = *frameLights_[i];
@@ -573,6 +576,48 @@ void RenderSystem::renderShadows(const Camera& cam) {
     while (size * 0.5f >= extent && size > 4) size *= 0.5f;
     float texel = size / kShadowSize;
     glm::vec2 mid = (lo + hi) * 0.5f;
+    // A shadow falls only where a caster stands between the receiver and the sun, so a
+    // square holding every caster in the light's view holds every shadow. When the casters
+    // fit in a square of the size the view asks for, the square is centred on them instead
+    // of the view: it stays put while the camera moves (a showroom orbit), and so does the
+    // map. Worked out in the light's rotation alone, so the result does not depend on the
+    // camera's position by a rounding.
+    {
+        glm::mat3 rot(glm::lookAt(glm::vec3(0), d, up));
+        glm::vec3 clo(1e30f), chi(-1e30f);
+        bool any = false;
+        auto caster = [&](MeshData& mesh, const glm::mat4& w) {
+            mesh.ensureGeometry();
+            if (mesh.indices.empty()) return;
+            glm::vec3 lc = (toGlm(mesh.bmin) + toGlm(mesh.bmax)) * 0.5f;
+            float sc = std::max({glm::length(glm::vec3(w[0])), glm::length(glm::vec3(w[1])), glm::length(glm::vec3(w[2]))});
+            float r = glm::length(toGlm(mesh.bmax) - toGlm(mesh.bmin)) * 0.5f * sc;
+            glm::vec3 q = rot * glm::vec3(w * glm::vec4(lc, 1));
+            clo = glm::min(clo, q - r);
+            chi = glm::max(chi, q + r);
+            any = true;
+        };
+        static const glm::mat4 identity(1);
+        for (auto& b : batches_)
+            if (!b->dead && b->castShadows) caster(*b->mesh, identity);
+        for (MeshRenderer* r : renderRegistry().renderers)
+            if (!r->batched_ && r->mesh && r->castShadows) caster(*static_cast<MeshData*>(r->mesh), worldMatrix(r->node()));
+        for (InstancedMesh* im : renderRegistry().instanced) {
+            if (!im->mesh || im->matrices.empty() || !im->castShadows) continue;
+            glm::vec3 lo3 = toGlm(im->bmin), hi3 = toGlm(im->bmax);
+            float r = glm::length(hi3 - lo3) * 0.5f;
+            glm::vec3 q = rot * ((lo3 + hi3) * 0.5f);
+            clo = glm::min(clo, q - r);
+            chi = glm::max(chi, q + r);
+            any = true;
+        }
+        glm::vec3 ext = chi - clo;
+        if (any && std::max(ext.x, ext.y) <= size - 4 * texel && ext.z < reach * 3.5f) {
+            glm::vec3 at = glm::transpose(rot) * ((clo + chi) * 0.5f);
+            view = glm::lookAt(at - d * reach * 2.0f, at, up);
+            mid = glm::vec2(view * glm::vec4(at, 1));
+        }
+    }
     glm::vec4 origin = view * glm::vec4(0, 0, 0, 1);
     glm::vec2 snap = glm::floor((mid - glm::vec2(origin)) / texel) * texel + glm::vec2(origin);
     glm::mat4 proj = glm::ortho(snap.x - size * 0.5f, snap.x + size * 0.5f, snap.y - size * 0.5f, snap.y + size * 0.5f, 0.1f, reach * 4.0f);
@@ -594,9 +639,26 @@ void RenderSystem::renderShadows(const Camera& cam) {
             key = (key ^ u) * 1099511628211ull;
         }
     };
+    // A caster's matrix counts to a quarter of a millimetre (a texel is a centimetre or
+    // more): a body at rest on its springs trembles by microns from frame to frame, and the
+    // garage's exhibit would otherwise draw the map again every frame.
+    auto mixRounded = [&key](const float* f, int n) {
+        for (int i = 0; i < n; ++i) {
+            double v = double(f[i]) * 4096.0;
+            std::uint64_t q;
+            if (std::fabs(v) < 1e18) {
+                q = static_cast<std::uint64_t>(std::llround(v));
+            } else {
+                std::uint32_t u;
+                std::memcpy(&u, &f[i], 4);
+                q = u;
+            }
+            key = (key ^ q) * 1099511628211ull;
+        }
+    };
     mix(glm::value_ptr(g.lightViewProj), 16);
     for (const Draw& dr : draws_) {
-        mix(glm::value_ptr(dr.model), 16);
+        mixRounded(glm::value_ptr(dr.model), 16);
         std::uintptr_t m = reinterpret_cast<std::uintptr_t>(dr.mesh);
         key = (key ^ m) * 1099511628211ull;
     }
@@ -778,7 +840,7 @@ void RenderSystem::drawScene(const Pass& pass, bool collected) {
             float* lp = &g.lightPos[static_cast<std::size_t>(n * 4)];
             float* lc = &g.lightColor[static_cast<std::size_t>(n * 4)];
             float* ld = &g.lightDir[static_cast<std::size_t>(n * 4)];
-            lp[0] = p.x; lp[1] = p.y; lp[2] = p.z; lp[3] = std::max(l->range, 0.001f);
+            lp[0] = p.x; lp[1] = p.y; lp[2] = p.z; lp[3] = 1.0f / std::max(l->range, 0.001f);
             lc[0] = l->color.r * l->intensity; lc[1] = l->color.g * l->intensity; lc[2] = l->color.b * l->intensity;
             lc[3] = l->type() == LightType::Spot ? 2.0f : 1.0f;
             ld[0] = d.x; ld[1] = d.y; ld[2] = d.z; ld[3] = std::cos(l->spotAngle * 0.5f * kDeg2Rad);
@@ -804,6 +866,7 @@ void RenderSystem::drawScene(const Pass& pass, bool collected) {
             glUniform4f(L.trackRect, tr[0], tr[1], tr[2], tr[3]);
             glUniform1i(L.tex, 0);
             glUniform1i(L.lightCount, 0);
+            glUniform1i(L.pointCount, 0);
             g.lightsSent[v] = 0;
             glUniform3f(L.camPos, pass.eye.x, pass.eye.y, pass.eye.z);
             glUniform1i(L.fogOn, rs.fog ? 1 : 0);
@@ -978,25 +1041,31 @@ void RenderSystem::drawMesh(const Pass& pass, const Draw& d) {
         if (!unlit) {
             if (mesh.isTerrain) v |= shaders::kLitTerrain;
             if (d.inst) v |= shaders::kLitInstanced;
-            if (d.lights) v |= shaders::kLitLights;
+            if (d.lights & ~g.spotMask) v |= shaders::kLitLights;
+            if (d.lights & g.spotMask) v |= shaders::kLitSpots;
             stats_.lightReaches += std::popcount(d.lights);
             if (pass.shadows && d.receiveShadows && d.inShadowMap) v |= shaders::kLitShadows;
         }
         if (g.program != g.litV[v]) { glUseProgram(g.litV[v]); g.program = g.litV[v]; }
         const LitLocs& L = g.locsV[v];
         if (d.lights != g.lightsSent[v]) {
-            // Only the lights that reach this draw, packed, so the loop runs no further.
+            // Only the lights that reach this draw, packed, so the loop runs no further:
+            // the point lights first, then the spots (the shader's cone loop).
             float pos[shaders::kMaxLights * 4], col[shaders::kMaxLights * 4], dir[shaders::kMaxLights * 4];
-            int n = 0;
-            for (std::size_t i = 0; i < frameLights_.size(); ++i) {
-                if (!(d.lights & (1u << i))) continue;
-                std::size_t to = static_cast<std::size_t>(n) * 4, from = i * 4;
-                std::copy_n(&g.lightPos[from], 4, &pos[to]);
-                std::copy_n(&g.lightColor[from], 4, &col[to]);
-                std::copy_n(&g.lightDir[from], 4, &dir[to]);
-                ++n;
+            int n = 0, points = -1;
+            for (std::uint32_t kind : {d.lights & ~g.spotMask, d.lights & g.spotMask}) {
+                for (std::size_t i = 0; i < frameLights_.size(); ++i) {
+                    if (!(kind & (1u << i))) continue;
+                    std::size_t to = static_cast<std::size_t>(n) * 4, from = i * 4;
+                    std::copy_n(&g.lightPos[from], 4, &pos[to]);
+                    std::copy_n(&g.lightColor[from], 4, &col[to]);
+                    std::copy_n(&g.lightDir[from], 4, &dir[to]);
+                    ++n;
+                }
+                if (points < 0) points = n;
             }
             glUniform1i(L.lightCount, n);
+            glUniform1i(L.pointCount, points);
             if (n) {
                 glUniform4fv(L.lightPos, n, pos);
                 glUniform4fv(L.lightColor, n, col);

@@ -5,11 +5,12 @@ namespace rb::shaders {
 
 inline constexpr int kMaxLights = 8;
 
-// The lit surface shader is built in variants (litDefines): LIGHTS with the point and spot
+// The lit surface shader is built in variants (litDefines): LIGHTS with the point-light
 // loop, SHADOWS with the shadow map taps, TERRAIN blending ground layers by slope and
-// height, INSTANCED taking each copy's model matrix from a per-instance attribute. A draw
-// no light reaches, or one outside the shadow map, takes a variant without that work.
-enum LitVariant : int { kLitLights = 1, kLitShadows = 2, kLitTerrain = 4, kLitInstanced = 8, kLitVariants = 16 };
+// height, INSTANCED taking each copy's model matrix from a per-instance attribute, SPOTS
+// with the spot-light loop. A draw no light reaches, or one outside the shadow map, takes
+// a variant without that work.
+enum LitVariant : int { kLitLights = 1, kLitShadows = 2, kLitTerrain = 4, kLitInstanced = 8, kLitSpots = 16, kLitVariants = 32 };
 inline bool litVariantValid(int v) { return !((v & kLitTerrain) && (v & kLitInstanced)); }
 
 inline constexpr const char* kLitVertex = R"(
@@ -70,6 +71,7 @@ uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform sampler2DShadow uShadowMap;
 uniform int uLightCount;
+uniform int uPointCount;
 uniform vec4 uLightPos[8];
 uniform vec4 uLightColor[8];
 uniform vec4 uLightDir[8];
@@ -155,24 +157,39 @@ void main() {
         float specPow = mix(8.0, 128.0, uGloss);
         spec = uSunColor * pow(max(dot(n, h), 0.0), specPow) * uGloss * sh * step(0.0, sunDiff) * uExposure;
     }
+#if LIGHTS || SPOTS
+    // The point lights come first (uPointCount of them), then the spots. A software
+    // rasteriser runs every branch of a block under a mask and a loop's body until all its
+    // pixels leave it: a loop bounded by a constant is unrolled to all eight lights, and a
+    // test at the top costs one more pass. So each loop tests at the bottom, and a variant
+    // has a loop only when the draw has at least one light of its kind. uLightPos.w is
+    // 1 / range: the attenuation reaches zero at the range and stays there.
+    int i = 0;
+#endif
 #if LIGHTS
-    for (int i = 0; i < 8; ++i) {
-        if (i >= uLightCount) break;
+    do {
         vec3 d = uLightPos[i].xyz - vWorld;
-        float r = uLightPos[i].w;
         float dd = dot(d, d);
-        if (dd >= r * r) continue;
-        float dist = sqrt(dd);
-        vec3 l = d / max(dist, 0.0001);
+        float inv = inversesqrt(max(dd, 1e-8));
+        float att = max(1.0 - dd * inv * uLightPos[i].w, 0.0);
+        light += uLightColor[i].rgb * (max(dot(n, d), 0.0) * inv * att * att);
+        ++i;
+    } while (i < uPointCount);
+#endif
+#if SPOTS
+    do {
+        vec3 d = uLightPos[i].xyz - vWorld;
+        float dd = dot(d, d);
+        float inv = inversesqrt(max(dd, 1e-8));
+        vec3 l = d * inv;
         // Smooth to zero at the range, and no brighter than the light's own colour near it.
-        float att = 1.0 - dist / r;
+        float att = max(1.0 - dd * inv * uLightPos[i].w, 0.0);
         att *= att;
-        if (uLightColor[i].w > 1.5) {
-            float c = dot(-l, uLightDir[i].xyz);
-            att *= smoothstep(uLightDir[i].w, mix(uLightDir[i].w, 1.0, 0.25), c);
-        }
+        float c = dot(-l, uLightDir[i].xyz);
+        att *= smoothstep(uLightDir[i].w, mix(uLightDir[i].w, 1.0, 0.25), c);
         light += uLightColor[i].rgb * max(dot(n, l), 0.0) * att;
-    }
+        ++i;
+    } while (i < uLightCount);
 #endif
     vec3 col = base.rgb * light + spec;
     if (uReflectivity > 0.0) {
@@ -191,11 +208,15 @@ void main() {
 // Defines for one lit variant, placed before kLitVertex and kLitFragment.
 inline const char* litDefines(int v) {
     static const char* const table[kLitVariants] = {
-#define RB_LIT(l, s, t, i) "#define LIGHTS " #l "\n#define SHADOWS " #s "\n#define TERRAIN " #t "\n#define INSTANCED " #i "\n"
-        RB_LIT(0, 0, 0, 0), RB_LIT(1, 0, 0, 0), RB_LIT(0, 1, 0, 0), RB_LIT(1, 1, 0, 0),
-        RB_LIT(0, 0, 1, 0), RB_LIT(1, 0, 1, 0), RB_LIT(0, 1, 1, 0), RB_LIT(1, 1, 1, 0),
-        RB_LIT(0, 0, 0, 1), RB_LIT(1, 0, 0, 1), RB_LIT(0, 1, 0, 1), RB_LIT(1, 1, 0, 1),
-        RB_LIT(0, 0, 1, 1), RB_LIT(1, 0, 1, 1), RB_LIT(0, 1, 1, 1), RB_LIT(1, 1, 1, 1),
+#define RB_LIT(l, s, t, i, p) \
+    "#define LIGHTS " #l "\n#define SHADOWS " #s "\n#define TERRAIN " #t "\n#define INSTANCED " #i "\n#define SPOTS " #p "\n"
+#define RB_LIT16(p)                                                                                    \
+    RB_LIT(0, 0, 0, 0, p), RB_LIT(1, 0, 0, 0, p), RB_LIT(0, 1, 0, 0, p), RB_LIT(1, 1, 0, 0, p),         \
+        RB_LIT(0, 0, 1, 0, p), RB_LIT(1, 0, 1, 0, p), RB_LIT(0, 1, 1, 0, p), RB_LIT(1, 1, 1, 0, p),     \
+        RB_LIT(0, 0, 0, 1, p), RB_LIT(1, 0, 0, 1, p), RB_LIT(0, 1, 0, 1, p), RB_LIT(1, 1, 0, 1, p),     \
+        RB_LIT(0, 0, 1, 1, p), RB_LIT(1, 0, 1, 1, p), RB_LIT(0, 1, 1, 1, p), RB_LIT(1, 1, 1, 1, p)
+        RB_LIT16(0), RB_LIT16(1),
+#undef RB_LIT16
 #undef RB_LIT
     };
     return table[v & (kLitVariants - 1)];

@@ -34,7 +34,6 @@ ACCENT = [0.95, 0.62, 0.10, 1]
 BUTTON = [0.18, 0.22, 0.28, 1]
 GOOD = [0.20, 0.62, 0.30, 1]
 BAD = [0.72, 0.18, 0.16, 1]
-CLEAR = [0, 0, 0, 0]
 PALETTE = ["#d62828", "#f77f00", "#fcbf49", "#2a9d8f", "#1d3557", "#6a4c93", "#f1faee", "#222222"]
 
 
@@ -97,10 +96,11 @@ def main_panel():
 
 def garage_panel(vehicle_count):
     G = "/Canvas/garage_panel/"
-    drag = node("DragSurface", [full(), image(CLEAR),
+    # No image: a button is hit-tested without one, and a clear quad over the whole window
+    # still costs a blended fragment per pixel every frame.
+    drag = node("DragSurface", [full(),
                                 {"type": "Button", "onPress": [call("/Showroom/Orbit/GarageCamera", "isDrag", True, "garageOrbit")],
-                                 "onRelease": [call("/Showroom/Orbit/GarageCamera", "isDrag", False, "garageOrbit")],
-                                 "normalColor": CLEAR, "pressedColor": CLEAR}])
+                                 "onRelease": [call("/Showroom/Orbit/GarageCamera", "isDrag", False, "garageOrbit")]}])
     # Its LOCKED note keeps above the bottom banner (100 units tall at every window size).
     lock = node("vehicle_lock_Panel", [rect((0, 170), (640, 220), (0.5, 0)), image(PANEL), {"type": "PanelSwitch"}], [
         node("PriceTag", [rect((-120, 40), (360, 90))], [
@@ -111,7 +111,9 @@ def garage_panel(vehicle_count):
         button("BuyButton", "BUY", (190, 40), (220, 100), [menu("BUY")], GOOD),
         node("LockedNote", [rect((0, -45), (600, 40)), text("LOCKED", CAPTION, (0.8, 0.8, 0.8, 1))]),
     ], active=False)
-    unlock = node("vehicle_unlock_Panel", [rect((0, 150), (640, 220), (0.5, 0)), image(CLEAR), {"type": "PanelSwitch"}], [
+    # A holder for the two buttons, no clear image: it would be blended every frame and
+    # catch drags that should turn the view.
+    unlock = node("vehicle_unlock_Panel", [rect((0, 150), (640, 220), (0.5, 0)), {"type": "PanelSwitch"}], [
         button("SelectButton", "DRIVE", (110, 40), (300, 120), [show("/Canvas/mode_panel"), show("/Canvas/garage_panel", False)],
                GOOD, font=HEADING),
         button("CustomizeButton", "CUSTOMISE", (-200, 40), (280, 120),
@@ -548,8 +550,11 @@ def scene(levels, vehicle_list):
         {"name": "Floor", "static": True, "position": [0, -0.1, 0],
          "components": [{"type": "MeshRenderer", "mesh": "meshes/menu/turntable.json", "material": "materials/menu/turntable.json"},
                         {"type": "BoxCollider", "size": [6.4, 0.2, 6.4]}]},
+        # The lowest surface: its shadow could fall on nothing, and as a caster 40 m wide it
+        # would keep the sun's shadow map following the orbiting camera instead of the exhibit.
         {"name": "Backdrop", "static": True, "position": [0, -0.3, 0],
-         "components": [{"type": "MeshRenderer", "mesh": "meshes/menu/garage_floor.json", "material": "materials/menu/garage_floor.json"}]},
+         "components": [{"type": "MeshRenderer", "mesh": "meshes/menu/garage_floor.json", "material": "materials/menu/garage_floor.json",
+                         "castShadows": False}]},
         {"name": "Spot", "position": [0, 0.05, 0], "rotation": [0, 150, 0]},
         {"name": "Orbit", "position": [0, 0.9, 0], "children": [
             {"name": "GarageCamera", "position": [0, 1.5, -6.5], "components": [
