@@ -124,6 +124,10 @@ struct RenderSystem::Gpu {
     GLuint litV[shaders::kLitVariants] = {};
     LitLocs locsV[shaders::kLitVariants]{};
     std::uint32_t lightsSent[shaders::kLitVariants] = {};  // the light mask each variant holds
+    std::uint32_t passSerial = 0;                          // counts lit passes
+    std::uint32_t variantPass[shaders::kLitVariants] = {};  // the pass each variant's uniforms are for
+    Vec3 passSunDir{0, -1, 0};
+    glm::vec3 passSunColor{0};
     GLint depthModel = -1, depthLvp = -1, depthInstLvp = -1;
     GLint skyInv = -1, skyCam = -1, skyColor = -1, skySun = -1, skySunColor = -1, skyExposure = -1, skyFogOn = -1,
           skyFogColor = -1, skyHorizon = -1, skyTime = -1;
@@ -867,7 +871,6 @@ void RenderSystem::drawScene(const Pass& pass, bool collected) {
         glUniformMatrix4fv(g.depthLvp, 1, GL_FALSE, glm::value_ptr(pass.viewProj));
         g.program = g.depth;
     } else {
-        RenderSettings& rs = renderSettings();
         Vec3 sd = sun_ ? sun_->node().forward().normalized() : Vec3{0, -1, 0};
         Color sc = sun_ ? sun_->color : Color::black();
         float si = sun_ ? sun_->intensity : 0;
@@ -883,33 +886,10 @@ void RenderSystem::drawScene(const Pass& pass, bool collected) {
             ld[0] = d.x; ld[1] = d.y; ld[2] = d.z; ld[3] = std::cos(l->spotAngle * 0.5f * kDeg2Rad);
             ++n;
         }
-        // What a pass shares goes to every variant once; a draw then only switches.
-        for (int v = 0; v < shaders::kLitVariants; ++v) {
-            if (!g.litV[v]) continue;
-            const LitLocs& L = g.locsV[v];
-            glUseProgram(g.litV[v]);
-            glUniformMatrix4fv(L.viewProj, 1, GL_FALSE, glm::value_ptr(pass.viewProj));
-            glUniformMatrix4fv(L.lightViewProj, 1, GL_FALSE, glm::value_ptr(g.lightViewProj));
-            glUniform3fv(L.ambSky, 1, &rgb(rs.ambientSkyColor)[0]);
-            glUniform3fv(L.ambEq, 1, &rgb(rs.ambientEquatorColor)[0]);
-            glUniform3fv(L.ambGround, 1, &rgb(rs.ambientGroundColor)[0]);
-            glUniform3f(L.sunDir, sd.x, sd.y, sd.z);
-            glUniform3f(L.sunColor, sc.r * si, sc.g * si, sc.b * si);
-            glUniform1i(L.shadowMap, 1);
-            glUniform1i(L.probe, 2);
-            glUniform1i(L.detail, 3);
-            glUniform1i(L.track, 4);
-            const float* tr = renderRegistry().trackRect;
-            glUniform4f(L.trackRect, tr[0], tr[1], tr[2], tr[3]);
-            glUniform1i(L.tex, 0);
-            glUniform1i(L.lightCount, 0);
-            g.lightsSent[v] = 0;
-            glUniform3f(L.camPos, pass.eye.x, pass.eye.y, pass.eye.z);
-            glUniform1i(L.fogOn, rs.fog ? 1 : 0);
-            glUniform3f(L.fogColor, g.fog.r, g.fog.g, g.fog.b);
-            glUniform2f(L.fogRange, rs.fogStart, rs.fogEnd);
-            glUniform1f(L.exposure, g.exposure);
-        }
+        // What a pass shares goes to each variant the first time a draw of the pass uses it.
+        ++g.passSerial;
+        g.passSunDir = sd;
+        g.passSunColor = glm::vec3(sc.r * si, sc.g * si, sc.b * si);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, g.shadowTex);
         glActiveTexture(GL_TEXTURE2);
@@ -938,6 +918,35 @@ void RenderSystem::drawScene(const Pass& pass, bool collected) {
         glBindSampler(0, 0);
         g.terrainSampler0 = false;
     }
+}
+
+// The uniforms every draw of a pass shares, sent to variant v (in use) once per pass.
+void RenderSystem::passUniforms(int v, const Pass& pass) {
+    Gpu& g = *gpu_;
+    RenderSettings& rs = renderSettings();
+    const LitLocs& L = g.locsV[v];
+    glUniformMatrix4fv(L.viewProj, 1, GL_FALSE, glm::value_ptr(pass.viewProj));
+    glUniformMatrix4fv(L.lightViewProj, 1, GL_FALSE, glm::value_ptr(g.lightViewProj));
+    glUniform3fv(L.ambSky, 1, &rgb(rs.ambientSkyColor)[0]);
+    glUniform3fv(L.ambEq, 1, &rgb(rs.ambientEquatorColor)[0]);
+    glUniform3fv(L.ambGround, 1, &rgb(rs.ambientGroundColor)[0]);
+    glUniform3f(L.sunDir, g.passSunDir.x, g.passSunDir.y, g.passSunDir.z);
+    glUniform3fv(L.sunColor, 1, glm::value_ptr(g.passSunColor));
+    glUniform1i(L.shadowMap, 1);
+    glUniform1i(L.probe, 2);
+    glUniform1i(L.detail, 3);
+    glUniform1i(L.track, 4);
+    const float* tr = renderRegistry().trackRect;
+    glUniform4f(L.trackRect, tr[0], tr[1], tr[2], tr[3]);
+    glUniform1i(L.tex, 0);
+    glUniform1i(L.lightCount, 0);
+    g.lightsSent[v] = 0;
+    glUniform3f(L.camPos, pass.eye.x, pass.eye.y, pass.eye.z);
+    glUniform1i(L.fogOn, rs.fog ? 1 : 0);
+    glUniform3f(L.fogColor, g.fog.r, g.fog.g, g.fog.b);
+    glUniform2f(L.fogRange, rs.fogStart, rs.fogEnd);
+    glUniform1f(L.exposure, g.exposure);
+    g.variantPass[v] = g.passSerial;
 }
 
 void RenderSystem::collect(const Pass& pass) {
@@ -1081,7 +1090,12 @@ void RenderSystem::drawMesh(const Pass& pass, const Draw& d) {
             stats_.lightReaches += std::popcount(d.lights);
             if (pass.shadows && d.receiveShadows && d.inShadowMap) v |= shaders::kLitShadows;
         }
-        if (g.program != g.litV[v]) { glUseProgram(g.litV[v]); g.program = g.litV[v]; }
+
+        if (g.program != g.litV[v]) {
+            glUseProgram(g.litV[v]);
+            g.program = g.litV[v];
+            if (g.variantPass[v] != g.passSerial) passUniforms(v, pass);
+        }
         const LitLocs& L = g.locsV[v];
         if (d.lights != g.lightsSent[v]) {
             // Only the lights that reach this draw, packed, so the loop runs no further.

@@ -78,6 +78,7 @@ private:
     void renderCamera(Camera& cam);
     void renderProbe(ReflectionProbe& p);
     void drawSky(const float* invViewProj, Vec3 eye);
+    void passUniforms(int variant, const Pass& pass);
     void refreshSky();
     void bakeSkyFace(int face);
     void drawScene(const Pass& pass, bool collected = false);
