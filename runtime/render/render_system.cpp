@@ -30,6 +30,10 @@ constexpr int kShadowSize = 1024;
 // Shadows reach this far ahead of the camera: with 1024 texels that keeps a texel under
 // 5 cm near the car; past it they are a few pixels wide and fading into the fog.
 constexpr float kShadowDistance = 40;
+// The sky cube: 0.35 degrees a texel, and every face drawn again once a second (one face
+// at a time) for the clouds' drift, which moves them about a third of a texel in that time.
+constexpr int kSkyCubeSize = 256;
+constexpr double kSkyRefresh = 1.0;
 
 struct LitLocs {
     GLint model, viewProj, normalMat, lightViewProj, color, tex, tilingOffset, ambSky, ambEq, ambGround,
@@ -120,9 +124,21 @@ struct RenderSystem::Gpu {
     GLuint litV[shaders::kLitVariants] = {};
     LitLocs locsV[shaders::kLitVariants]{};
     std::uint32_t lightsSent[shaders::kLitVariants] = {};  // the light mask each variant holds
+    std::uint32_t passSerial = 0;                          // counts lit passes
+    std::uint32_t variantPass[shaders::kLitVariants] = {};  // the pass each variant's uniforms are for
+    Vec3 passSunDir{0, -1, 0};
+    glm::vec3 passSunColor{0};
     GLint depthModel = -1, depthLvp = -1, depthInstLvp = -1;
     GLint skyInv = -1, skyCam = -1, skyColor = -1, skySun = -1, skySunColor = -1, skyExposure = -1, skyFogOn = -1,
           skyFogColor = -1, skyHorizon = -1, skyTime = -1;
+    // The sky, worked out per direction into a cube whose faces are redrawn in turn, and
+    // the pass that draws it behind the scene from the cube.
+    GLuint skyView = 0, skyCube = 0, skyFbo = 0;
+    GLint skyViewInv = -1, skyViewCam = -1, skyViewCube = -1;
+    std::uint64_t skyKey = 0;  // every input of the sky but the clock, as last baked
+    bool skyBaked = false;
+    int skyFace = 0;           // the face due next
+    double skyFaceTime = 0;
     glm::vec3 shadowScale{0};  // light-space NDC units per world unit, x, y, z
     GLuint program = 0;        // the lit variant in use during a pass
     GLint copyTex = -1;
@@ -231,7 +247,8 @@ void RenderSystem::init() {
     if (g.lit) g.depth = gl::buildProgram(shaders::kDepthVertex, shaders::kDepthFragment, err);
     if (g.depth) g.depthInst = gl::buildProgram(shaders::kDepthInstancedVertex, shaders::kDepthFragment, err);
     if (g.depthInst) g.sky = gl::buildProgram(shaders::kFullscreenVertex, shaders::kSkyFragment, err);
-    if (g.sky) g.copy = gl::buildProgram(shaders::kFullscreenVertex, shaders::kCopyFragment, err);
+    if (g.sky) g.skyView = gl::buildProgram(shaders::kSkyViewVertex, shaders::kSkyViewFragment, err);
+    if (g.skyView) g.copy = gl::buildProgram(shaders::kFullscreenVertex, shaders::kCopyFragment, err);
     if (!g.copy) {
         logError("render", "built-in shaders failed: " + err);
         initFailed_ = true;
@@ -250,6 +267,9 @@ void RenderSystem::init() {
     g.skyFogColor = glGetUniformLocation(g.sky, "uFogColor");
     g.skyHorizon = glGetUniformLocation(g.sky, "uHorizon");
     g.skyTime = glGetUniformLocation(g.sky, "uTime");
+    g.skyViewInv = glGetUniformLocation(g.skyView, "uInvViewProj");
+    g.skyViewCam = glGetUniformLocation(g.skyView, "uCamPos");
+    g.skyViewCube = glGetUniformLocation(g.skyView, "uSkyCube");
     g.copyTex = glGetUniformLocation(g.copy, "_MainTex");
     builtinShader("sky")->program = g.sky;
     builtinShader("standard")->program = g.lit;
@@ -470,6 +490,7 @@ void RenderSystem::render() {
     Camera* mainCam = Camera::main();
     collectLights(mainCam ? mainCam->node().position() : Vec3{});
     frameEnvironment();
+    refreshSky();
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -793,17 +814,79 @@ void RenderSystem::bindMaterialUniforms(std::uint32_t program, const Material& m
     }
 }
 
-void RenderSystem::drawSky(const float* invViewProj, Vec3 eye) {
+namespace {
+// The cube faces' views from the origin, in the order of the cube's face targets.
+const glm::vec3 kCubeDirs[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+const glm::vec3 kCubeUps[6] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
+}  // namespace
+
+void RenderSystem::refreshSky() {
     Gpu& g = *gpu_;
     Material* sky = renderSettings().skybox;
-    // The triangle lies on the far plane: with LEQUAL it passes only where the depth is
-    // still clear, and the rest is rejected before shading.
-    glDepthMask(GL_FALSE);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
+    if (!sky) return;
+    // Everything the sky shader reads but the clock: a change redraws the whole cube now.
+    std::uint64_t key = 1469598103934665603ull;
+    auto mix = [&key](const float* f, int n) {
+        for (int i = 0; i < n; ++i) {
+            std::uint32_t u;
+            std::memcpy(&u, &f[i], 4);
+            key = (key ^ u) * 1099511628211ull;
+        }
+    };
+    Vec3 sd = sun_ ? sun_->node().forward() : Vec3{0, -1, 0};
+    glm::vec3 sc = sun_ ? rgb(sun_->color) * sun_->intensity : glm::vec3(0);
+    float fogOn = renderSettings().fog ? 1.0f : 0.0f;
+    mix(&sd.x, 1); mix(&sd.y, 1); mix(&sd.z, 1);
+    mix(glm::value_ptr(sc), 3);
+    mix(&g.exposure, 1);
+    mix(&fogOn, 1);
+    mix(glm::value_ptr(g.fog), 3);
+    mix(glm::value_ptr(g.horizon), 3);
+    mix(&sky->color.r, 4);
+    for (const auto& f : sky->floats()) mix(&f.value, 1);
+    for (const auto& c : sky->colors()) mix(&c.value.r, 4);
+    key = (key ^ reinterpret_cast<std::uintptr_t>(sky)) * 1099511628211ull;
+
+    if (!g.skyCube) {
+        glGenTextures(1, &g.skyCube);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, g.skyCube);
+        for (int f = 0; f < 6; ++f)
+            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA8, kSkyCubeSize, kSkyCubeSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         nullptr);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+        glGenFramebuffers(1, &g.skyFbo);
+    }
+    if (!g.skyBaked || key != g.skyKey || g.time < g.skyFaceTime) {
+        for (int f = 0; f < 6; ++f) bakeSkyFace(f);
+        g.skyKey = key;
+        g.skyBaked = true;
+        g.skyFace = 0;
+        g.skyFaceTime = g.time;
+    } else if (g.time - g.skyFaceTime >= kSkyRefresh / 6) {
+        bakeSkyFace(g.skyFace);
+        g.skyFace = (g.skyFace + 1) % 6;
+        g.skyFaceTime = g.time;
+    }
+}
+
+void RenderSystem::bakeSkyFace(int face) {
+    Gpu& g = *gpu_;
+    Material* sky = renderSettings().skybox;
+    glBindFramebuffer(GL_FRAMEBUFFER, g.skyFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, g.skyCube, 0);
+    glViewport(0, 0, kSkyCubeSize, kSkyCubeSize);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glm::mat4 proj = glm::perspective(glm::radians(90.0f), 1.0f, 0.1f, 10.0f);
+    glm::mat4 inv = glm::inverse(proj * glm::lookAt(glm::vec3(0), kCubeDirs[face], kCubeUps[face]));
     glUseProgram(g.sky);
-    glUniformMatrix4fv(g.skyInv, 1, GL_FALSE, invViewProj);
-    glUniform3f(g.skyCam, eye.x, eye.y, eye.z);
+    glUniformMatrix4fv(g.skyInv, 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3f(g.skyCam, 0, 0, 0);
     glUniform4f(g.skyColor, sky->color.r, sky->color.g, sky->color.b, sky->color.a);
     Vec3 sd = sun_ ? sun_->node().forward() : Vec3{0, -1, 0};
     glUniform3f(g.skySun, sd.x, sd.y, sd.z);
@@ -816,6 +899,26 @@ void RenderSystem::drawSky(const float* invViewProj, Vec3 eye) {
     glUniform1f(g.skyTime, float(std::fmod(g.time, 10000.0)));
     bindMaterialUniforms(g.sky, *sky);
     fullscreen(g.sky);
+    glEnable(GL_DEPTH_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ++stats_.skyFaces;
+}
+
+void RenderSystem::drawSky(const float* invViewProj, Vec3 eye) {
+    Gpu& g = *gpu_;
+    // The triangle lies on the far plane: with LEQUAL it passes only where the depth is
+    // still clear, and the rest is rejected before shading.
+    glDepthMask(GL_FALSE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glUseProgram(g.skyView);
+    glUniformMatrix4fv(g.skyViewInv, 1, GL_FALSE, invViewProj);
+    glUniform3f(g.skyViewCam, eye.x, eye.y, eye.z);
+    glActiveTexture(GL_TEXTURE5);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, g.skyCube);
+    glUniform1i(g.skyViewCube, 5);
+    glActiveTexture(GL_TEXTURE0);
+    fullscreen(g.skyView);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
 }
@@ -830,7 +933,6 @@ void RenderSystem::drawScene(const Pass& pass, bool collected) {
         glUniformMatrix4fv(g.depthLvp, 1, GL_FALSE, glm::value_ptr(pass.viewProj));
         g.program = g.depth;
     } else {
-        RenderSettings& rs = renderSettings();
         Vec3 sd = sun_ ? sun_->node().forward().normalized() : Vec3{0, -1, 0};
         Color sc = sun_ ? sun_->color : Color::black();
         float si = sun_ ? sun_->intensity : 0;
@@ -846,34 +948,10 @@ void RenderSystem::drawScene(const Pass& pass, bool collected) {
             ld[0] = d.x; ld[1] = d.y; ld[2] = d.z; ld[3] = std::cos(l->spotAngle * 0.5f * kDeg2Rad);
             ++n;
         }
-        // What a pass shares goes to every variant once; a draw then only switches.
-        for (int v = 0; v < shaders::kLitVariants; ++v) {
-            if (!g.litV[v]) continue;
-            const LitLocs& L = g.locsV[v];
-            glUseProgram(g.litV[v]);
-            glUniformMatrix4fv(L.viewProj, 1, GL_FALSE, glm::value_ptr(pass.viewProj));
-            glUniformMatrix4fv(L.lightViewProj, 1, GL_FALSE, glm::value_ptr(g.lightViewProj));
-            glUniform3fv(L.ambSky, 1, &rgb(rs.ambientSkyColor)[0]);
-            glUniform3fv(L.ambEq, 1, &rgb(rs.ambientEquatorColor)[0]);
-            glUniform3fv(L.ambGround, 1, &rgb(rs.ambientGroundColor)[0]);
-            glUniform3f(L.sunDir, sd.x, sd.y, sd.z);
-            glUniform3f(L.sunColor, sc.r * si, sc.g * si, sc.b * si);
-            glUniform1i(L.shadowMap, 1);
-            glUniform1i(L.probe, 2);
-            glUniform1i(L.detail, 3);
-            glUniform1i(L.track, 4);
-            const float* tr = renderRegistry().trackRect;
-            glUniform4f(L.trackRect, tr[0], tr[1], tr[2], tr[3]);
-            glUniform1i(L.tex, 0);
-            glUniform1i(L.lightCount, 0);
-            glUniform1i(L.pointCount, 0);
-            g.lightsSent[v] = 0;
-            glUniform3f(L.camPos, pass.eye.x, pass.eye.y, pass.eye.z);
-            glUniform1i(L.fogOn, rs.fog ? 1 : 0);
-            glUniform3f(L.fogColor, g.fog.r, g.fog.g, g.fog.b);
-            glUniform2f(L.fogRange, rs.fogStart, rs.fogEnd);
-            glUniform1f(L.exposure, g.exposure);
-        }
+        // What a pass shares goes to each variant the first time a draw of the pass uses it.
+        ++g.passSerial;
+        g.passSunDir = sd;
+        g.passSunColor = glm::vec3(sc.r * si, sc.g * si, sc.b * si);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, g.shadowTex);
         glActiveTexture(GL_TEXTURE2);
@@ -902,6 +980,36 @@ void RenderSystem::drawScene(const Pass& pass, bool collected) {
         glBindSampler(0, 0);
         g.terrainSampler0 = false;
     }
+}
+
+// The uniforms every draw of a pass shares, sent to variant v (in use) once per pass.
+void RenderSystem::passUniforms(int v, const Pass& pass) {
+    Gpu& g = *gpu_;
+    RenderSettings& rs = renderSettings();
+    const LitLocs& L = g.locsV[v];
+    glUniformMatrix4fv(L.viewProj, 1, GL_FALSE, glm::value_ptr(pass.viewProj));
+    glUniformMatrix4fv(L.lightViewProj, 1, GL_FALSE, glm::value_ptr(g.lightViewProj));
+    glUniform3fv(L.ambSky, 1, &rgb(rs.ambientSkyColor)[0]);
+    glUniform3fv(L.ambEq, 1, &rgb(rs.ambientEquatorColor)[0]);
+    glUniform3fv(L.ambGround, 1, &rgb(rs.ambientGroundColor)[0]);
+    glUniform3f(L.sunDir, g.passSunDir.x, g.passSunDir.y, g.passSunDir.z);
+    glUniform3fv(L.sunColor, 1, glm::value_ptr(g.passSunColor));
+    glUniform1i(L.shadowMap, 1);
+    glUniform1i(L.probe, 2);
+    glUniform1i(L.detail, 3);
+    glUniform1i(L.track, 4);
+    const float* tr = renderRegistry().trackRect;
+    glUniform4f(L.trackRect, tr[0], tr[1], tr[2], tr[3]);
+    glUniform1i(L.tex, 0);
+    glUniform1i(L.lightCount, 0);
+    glUniform1i(L.pointCount, 0);
+    g.lightsSent[v] = 0;
+    glUniform3f(L.camPos, pass.eye.x, pass.eye.y, pass.eye.z);
+    glUniform1i(L.fogOn, rs.fog ? 1 : 0);
+    glUniform3f(L.fogColor, g.fog.r, g.fog.g, g.fog.b);
+    glUniform2f(L.fogRange, rs.fogStart, rs.fogEnd);
+    glUniform1f(L.exposure, g.exposure);
+    g.variantPass[v] = g.passSerial;
 }
 
 void RenderSystem::collect(const Pass& pass) {
@@ -1046,7 +1154,12 @@ void RenderSystem::drawMesh(const Pass& pass, const Draw& d) {
             stats_.lightReaches += std::popcount(d.lights);
             if (pass.shadows && d.receiveShadows && d.inShadowMap) v |= shaders::kLitShadows;
         }
-        if (g.program != g.litV[v]) { glUseProgram(g.litV[v]); g.program = g.litV[v]; }
+
+        if (g.program != g.litV[v]) {
+            glUseProgram(g.litV[v]);
+            g.program = g.litV[v];
+            if (g.variantPass[v] != g.passSerial) passUniforms(v, pass);
+        }
         const LitLocs& L = g.locsV[v];
         if (d.lights != g.lightsSent[v]) {
             // Only the lights that reach this draw, packed, so the loop runs no further:
@@ -1131,8 +1244,6 @@ void RenderSystem::renderProbe(ReflectionProbe& probe) {
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, res, res);
         g.probeDepthSize = res;
     }
-    static const glm::vec3 dirs[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    static const glm::vec3 ups[6] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
     glm::vec3 eye = toGlm(probe.node().position());
     glm::mat4 proj = glm::perspective(glm::radians(90.0f), 1.0f, 0.1f, probe.farClip);
     glBindFramebuffer(GL_FRAMEBUFFER, g.probeFbo);
@@ -1143,7 +1254,7 @@ void RenderSystem::renderProbe(ReflectionProbe& probe) {
     for (int f = 0; f < 6; ++f) {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, cube, 0);
         Pass p;
-        p.viewProj = proj * glm::lookAt(eye, eye + dirs[f], ups[f]);
+        p.viewProj = proj * glm::lookAt(eye, eye + kCubeDirs[f], kCubeUps[f]);
         p.eye = eye;
         p.frustum.fromMatrix(p.viewProj);
         p.probe = false;

@@ -52,6 +52,7 @@ public:
         long long fragments = -1;
         long long shadowFragments = -1;
         int shadowRedraws = 0;  // since start: frames whose shadow map was drawn again
+        int skyFaces = 0;       // since start: faces of the sky cube drawn
         int offscreenCameras = 0;  // last render(): cameras drawn through an off-screen image
         int lightReaches = 0;  // last render(): point or spot lights the lit draws loop over, summed
     };
@@ -77,6 +78,9 @@ private:
     void renderCamera(Camera& cam);
     void renderProbe(ReflectionProbe& p);
     void drawSky(const float* invViewProj, Vec3 eye);
+    void passUniforms(int variant, const Pass& pass);
+    void refreshSky();
+    void bakeSkyFace(int face);
     void drawScene(const Pass& pass, bool collected = false);
     void collect(const Pass& pass);
     void drawMesh(const Pass& pass, const Draw& d);

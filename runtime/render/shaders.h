@@ -258,7 +258,9 @@ void main() {
 
 // Gradient sky with a sun disc and its glow, and a layer of drifting clouds (value noise
 // on a plane above the camera). Near the horizon it fades into the fog colour the lit
-// surfaces fog to, so the far ground meets the sky without a seam.
+// surfaces fog to, so the far ground meets the sky without a seam. It depends on the
+// direction alone, so it is drawn into the faces of a cube (the eye at the origin) and
+// the screen reads that.
 inline constexpr const char* kSkyFragment = R"(
 in vec2 vUv;
 in vec2 vNdc;
@@ -315,6 +317,28 @@ void main() {
     if (uFogOn == 1) col = mix(uFogColor, col, smoothstep(0.0, 0.12, abs(dir.y)));
     fragColor = vec4(col, 1.0);
 }
+)";
+
+// The screen's sky reads the baked sky cube. The direction to the far plane point, scaled
+// by that point's w, is linear across the screen, so interpolating it per vertex points
+// each pixel where its own inverse projection would.
+inline constexpr const char* kSkyViewVertex = R"(
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+out vec3 vDir;
+void main() {
+    vec2 ndc = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vec4 p = uInvViewProj * vec4(ndc, 1.0, 1.0);
+    vDir = p.xyz - uCamPos * p.w;
+    gl_Position = vec4(ndc, 1.0, 1.0);
+}
+)";
+
+inline constexpr const char* kSkyViewFragment = R"(
+in vec3 vDir;
+uniform samplerCube uSkyCube;
+out vec4 fragColor;
+void main() { fragColor = vec4(texture(uSkyCube, vDir).rgb, 1.0); }
 )";
 
 inline constexpr const char* kCopyFragment = R"(

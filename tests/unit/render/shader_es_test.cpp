@@ -30,7 +30,8 @@ TEST(ShaderEs, EveryProgramCompilesAsGlslEs300) {
     };
     std::vector<Program> programs = {
         {"depth", sh::kDepthVertex, sh::kDepthFragment},  {"depth_instanced", sh::kDepthInstancedVertex, sh::kDepthFragment},
-        {"sky", sh::kFullscreenVertex, sh::kSkyFragment}, {"copy", sh::kFullscreenVertex, sh::kCopyFragment},
+        {"sky", sh::kFullscreenVertex, sh::kSkyFragment}, {"skyview", sh::kSkyViewVertex, sh::kSkyViewFragment},
+        {"copy", sh::kFullscreenVertex, sh::kCopyFragment},
         {"ui", sh::kUiVertex, sh::kUiFragment},
     };
     // Every variant of the lit shader the renderer builds.
