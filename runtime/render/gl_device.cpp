@@ -51,6 +51,10 @@ GLuint buildProgram(std::string_view vertex, std::string_view fragment, std::str
     glAttachShader(p, vs);
     glAttachShader(p, fs);
     glLinkProgram(p);
+    // Detached as well as deleted: a shader still attached keeps its compiled form alive
+    // for as long as the program, and the linked program no longer needs it.
+    glDetachShader(p, vs);
+    glDetachShader(p, fs);
     glDeleteShader(vs);
     glDeleteShader(fs);
     GLint ok = 0;

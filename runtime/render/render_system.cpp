@@ -121,7 +121,9 @@ glm::vec3 rgb(Color c) { return {c.r, c.g, c.b}; }
 
 struct RenderSystem::Gpu {
     GLuint lit = 0, depth = 0, depthInst = 0, sky = 0, copy = 0;
-    GLuint litV[shaders::kLitVariants] = {};
+    GLuint litV[shaders::kLitVariants] = {};  // linked on first need (litVariant)
+    std::string litSrc[shaders::kLitVariants][2];  // vertex and fragment sources
+    bool litFailed[shaders::kLitVariants] = {};
     LitLocs locsV[shaders::kLitVariants]{};
     std::uint32_t lightsSent[shaders::kLitVariants] = {};  // the light mask each variant holds
     std::uint32_t passSerial = 0;                          // counts lit passes
@@ -141,6 +143,7 @@ struct RenderSystem::Gpu {
     double skyFaceTime = 0;
     glm::vec3 shadowScale{0};  // light-space NDC units per world unit, x, y, z
     GLuint program = 0;        // the lit variant in use during a pass
+    std::string linkError;     // a variant's link error, kept for the log
     GLint copyTex = -1;
     GLuint emptyVao = 0;
     GLuint shadowTex = 0, shadowFbo = 0;
@@ -235,15 +238,18 @@ void RenderSystem::init() {
     Gpu& g = *gpu_;
     std::string err;
     std::string effectCopy = std::string(shaders::kCopyFragment);
-    bool litOk = true;
-    for (int v = 0; v < shaders::kLitVariants && litOk; ++v) {
+    // Each variant's sources are put together now and the program linked when a draw
+    // first needs it: a linked program holds most of a megabyte, and a scene uses a few of
+    // the variants. The sources are ready so that a link in play allocates nothing here.
+    for (int v = 0; v < shaders::kLitVariants; ++v) {
         if (!shaders::litVariantValid(v)) continue;
         std::string d = shaders::litDefines(v);
-        g.litV[v] = gl::buildProgram(d + shaders::kLitVertex, d + shaders::kLitFragment, err);
-        litOk = g.litV[v] != 0;
-        if (litOk) g.locsV[v].load(g.litV[v]);
+        g.litSrc[v][0] = d + shaders::kLitVertex;
+        g.litSrc[v][1] = d + shaders::kLitFragment;
     }
-    g.lit = litOk ? g.litV[shaders::kLitLights | shaders::kLitShadows] : 0;
+    g.lit = litVariant(shaders::kLitLights | shaders::kLitShadows, err) == (shaders::kLitLights | shaders::kLitShadows)
+                ? g.litV[shaders::kLitLights | shaders::kLitShadows]
+                : 0;
     if (g.lit) g.depth = gl::buildProgram(shaders::kDepthVertex, shaders::kDepthFragment, err);
     if (g.depth) g.depthInst = gl::buildProgram(shaders::kDepthInstancedVertex, shaders::kDepthFragment, err);
     if (g.depthInst) g.sky = gl::buildProgram(shaders::kFullscreenVertex, shaders::kSkyFragment, err);
@@ -982,6 +988,27 @@ void RenderSystem::drawScene(const Pass& pass, bool collected) {
     }
 }
 
+// Variant v linked if it is not yet; a variant that does not build is logged once and its
+// draws take the base variant (lights and shadows, no terrain). Returns the variant to use.
+int RenderSystem::litVariant(int v, std::string& err) {
+    Gpu& g = *gpu_;
+    constexpr int base = shaders::kLitLights | shaders::kLitShadows;
+    if (g.litV[v]) return v;
+    if (!g.litFailed[v] && !g.litSrc[v][0].empty()) {
+        g.litV[v] = gl::buildProgram(g.litSrc[v][0], g.litSrc[v][1], err);
+        if (g.litV[v]) {
+            g.locsV[v].load(g.litV[v]);
+            g.lightsSent[v] = 0;
+            g.variantPass[v] = 0;
+            ++stats_.litPrograms;
+            return v;
+        }
+        g.litFailed[v] = true;
+        logError("render", "lit shader variant " + std::to_string(v) + ": " + err);
+    }
+    return v == base ? v : litVariant(base, err);
+}
+
 // The uniforms every draw of a pass shares, sent to variant v (in use) once per pass.
 void RenderSystem::passUniforms(int v, const Pass& pass) {
     Gpu& g = *gpu_;
@@ -1155,6 +1182,7 @@ void RenderSystem::drawMesh(const Pass& pass, const Draw& d) {
             if (pass.shadows && d.receiveShadows && d.inShadowMap) v |= shaders::kLitShadows;
         }
 
+        if (!g.litV[v]) v = litVariant(v, g.linkError);
         if (g.program != g.litV[v]) {
             glUseProgram(g.litV[v]);
             g.program = g.litV[v];

@@ -53,6 +53,7 @@ public:
         long long shadowFragments = -1;
         int shadowRedraws = 0;  // since start: frames whose shadow map was drawn again
         int skyFaces = 0;       // since start: faces of the sky cube drawn
+        int litPrograms = 0;    // since start: lit shader variants linked
         int offscreenCameras = 0;  // last render(): cameras drawn through an off-screen image
         int lightReaches = 0;  // last render(): point or spot lights the lit draws loop over, summed
     };
@@ -79,6 +80,7 @@ private:
     void renderProbe(ReflectionProbe& p);
     void drawSky(const float* invViewProj, Vec3 eye);
     void passUniforms(int variant, const Pass& pass);
+    int litVariant(int variant, std::string& err);
     void refreshSky();
     void bakeSkyFace(int face);
     void drawScene(const Pass& pass, bool collected = false);
