@@ -30,8 +30,8 @@ constexpr int kShadowSize = 1024;
 // Shadows reach this far ahead of the camera: with 1024 texels that keeps a texel under
 // 5 cm near the car; past it they are a few pixels wide and fading into the fog.
 constexpr float kShadowDistance = 40;
-// The sky cube: 0.35 degrees a texel, and every face drawn again once a second (one face
-// at a time) for the clouds' drift, which moves them about a third of a texel in that time.
+// The sky cube: 0.35 degrees a texel, and the five faces with sky in them drawn again once
+// a second (one face at a time) for the clouds' drift, about a third of a texel in that time.
 constexpr int kSkyCubeSize = 256;
 constexpr double kSkyRefresh = 1.0;
 
@@ -872,9 +872,11 @@ void RenderSystem::refreshSky() {
         g.skyBaked = true;
         g.skyFace = 0;
         g.skyFaceTime = g.time;
-    } else if (g.time - g.skyFaceTime >= kSkyRefresh / 6) {
+    } else if (g.time - g.skyFaceTime >= kSkyRefresh / 5) {
         bakeSkyFace(g.skyFace);
+        // The face below (3) holds neither clouds nor the sun: the clock does not change it.
         g.skyFace = (g.skyFace + 1) % 6;
+        if (g.skyFace == 3) g.skyFace = 4;
         g.skyFaceTime = g.time;
     }
 }

@@ -85,16 +85,16 @@ TEST_F(SkyCube, AChangedSkyShowsOnTheNextFrameAndTheFacesTurnOverWithTheClock) {
     EXPECT_EQ(rs->stats().skyFaces, faces + 6) << "every face drawn again at once";
     EXPECT_LT(sum(kW / 2, kH / 2), bright * 3 / 4) << "the dimmer sky is seen at once";
 
-    // Unchanged, a face at a time: all six within a second of the clock, never more than
-    // one in a frame.
+    // Unchanged, a face at a time: the five with sky in them within a second of the clock
+    // (the one below holds neither clouds nor the sun), never more than one in a frame.
     faces = rs->stats().skyFaces;
     for (int i = 0; i < 60; ++i) {
         int before = rs->stats().skyFaces;
         ASSERT_NO_FATAL_FAILURE(frame(1.0 / 50.0));
         EXPECT_LE(rs->stats().skyFaces - before, 1);
     }
-    EXPECT_GE(rs->stats().skyFaces - faces, 6);
-    EXPECT_LE(rs->stats().skyFaces - faces, 8);
+    EXPECT_GE(rs->stats().skyFaces - faces, 5);
+    EXPECT_LE(rs->stats().skyFaces - faces, 7);
 }
 
 }  // namespace
