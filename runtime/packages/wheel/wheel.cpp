@@ -588,7 +588,7 @@ struct SweepCandidates final : btBroadphaseAabbCallback {
 // a crowded answer) asks the tree directly.
 class CandidateCache {
 public:
-    static constexpr float kMargin = 3;  // m around the first cast: a body's other wheels
+    static constexpr float kMargin = 4;  // m around the first cast: a body's other wheels at any heading
     bool active = false;                 // inside the wheels' prepare pass
 
     void find(btBroadphaseInterface& bp, const btVector3& lo, const btVector3& hi, SweepCandidates& out) {
