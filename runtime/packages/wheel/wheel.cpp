@@ -425,25 +425,31 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     const F4 tMaxV = splat(sw.tMax), minUpV = splat(sw.minUp), one = splat(1.0f);
     const I4 signBit = splat4(std::bit_cast<int>(-0.0f));
     // A cell's two faces, along the main diagonal (00, 01, 11) and (00, 11, 10), else
-    // (00, 01, 10) and (10, 01, 11): per face the x, y and z of its points a, b and c.
-    struct CellFaces {
-        float v[9][2];
+    // (00, 01, 10) and (10, 01, 11): lanes 0 and 1 hold the first cell's, 2 and 3 the
+    // second's. Each coordinate of a, b and c is one of the cell's two values along that
+    // axis (or four heights), picked per lane by the cell's split.
+    auto pairOf = [](const float* p, const float* q) __attribute__((always_inline)) {
+        F4 v{};
+        std::memcpy(&v, p, 2 * sizeof(float));
+        std::memcpy(reinterpret_cast<float*>(&v) + 2, q, 2 * sizeof(float));
+        return v;
     };
-    auto cellFaces = [&](int k00, bool main) __attribute__((always_inline)) {
-        const unsigned u = static_cast<unsigned>(k00);
-        const float xa = X[u % kRow], xb = X[u % kRow + 1], za = Z[u / kRow], zb = Z[u / kRow + 1];
-        const float y00 = Y[k00], y10 = Y[k00 + 1], y01 = Y[k00 + kRow], y11 = Y[k00 + kRow + 1];
-        CellFaces f;
-        if (main)
-            f = {{{xa, xa}, {y00, y00}, {za, za}, {xa, xb}, {y01, y11}, {zb, zb}, {xb, xb}, {y11, y10}, {zb, za}}};
-        else
-            f = {{{xa, xb}, {y00, y10}, {za, za}, {xa, xa}, {y01, y01}, {zb, zb}, {xb, xb}, {y10, y11}, {za, zb}}};
-        return f;
-    };
-    auto faces = [&](const CellFaces& p, const CellFaces& q) __attribute__((always_inline)) {
-        auto lanes = [&](int i) __attribute__((always_inline)) { return F4{p.v[i][0], p.v[i][1], q.v[i][0], q.v[i][1]}; };
-        const F4 ax = lanes(0), ay = lanes(1), az = lanes(2), bx = lanes(3), by = lanes(4), bz = lanes(5);
-        const F4 cx = lanes(6), cy = lanes(7), cz = lanes(8);
+    const I4 odd{0, -1, 0, -1};
+    auto faces = [&](int k0, bool main0, int k1, bool main1) __attribute__((always_inline)) {
+        const unsigned u0 = static_cast<unsigned>(k0), u1 = static_cast<unsigned>(k1);
+        // {first cell's low, its high, second's low, its high} along x and z, and the heights
+        // of the cells' near and far rows.
+        const F4 xs = pairOf(X + u0 % kRow, X + u1 % kRow), zs = pairOf(Z + u0 / kRow, Z + u1 / kRow);
+        const F4 yNear = pairOf(Y + k0, Y + k1), yFar = pairOf(Y + k0 + kRow, Y + k1 + kRow);
+        auto lo = [](F4 v) __attribute__((always_inline)) { return __builtin_shufflevector(v, v, 0, 0, 2, 2); };
+        auto hi = [](F4 v) __attribute__((always_inline)) { return __builtin_shufflevector(v, v, 1, 1, 3, 3); };
+        const F4 xa = lo(xs), xb = hi(xs), za = lo(zs), zb = hi(zs);
+        const F4 y00 = lo(yNear), y10 = hi(yNear), y01 = lo(yFar), y11 = hi(yFar);
+        const I4 m{-int(main0), -int(main0), -int(main1), -int(main1)};
+        const I4 aLow = m | ~odd, bHigh = m & odd, cFlip = m ^ odd;
+        const F4 ax = aLow ? xa : xb, ay = aLow ? y00 : y10, az = za;
+        const F4 bx = bHigh ? xb : xa, by = bHigh ? y11 : y01, bz = zb;
+        const F4 cx = xb, cy = cFlip ? y11 : y10, cz = cFlip ? zb : za;
         const F4 abx = bx - ax, aby = by - ay, abz = bz - az;
         const F4 acx = cx - ax, acy = cy - ay, acz = cz - az;
         F4 nx = aby * acz - abz * acy, ny = abz * acx - abx * acz, nz = abx * acy - aby * acx;
@@ -528,8 +534,7 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
         Cell after;
         const bool paired = nextCell(after);
         const bool main0 = mainDiagonal(cell.k), main1 = paired ? mainDiagonal(after.k) : main0;
-        const CellFaces first = cellFaces(cell.k, main0);
-        const FacePair f = faces(first, paired ? cellFaces(after.k, main1) : first);
+        const FacePair f = faces(cell.k, main0, paired ? after.k : cell.k, main1);
         walked[walkedCount++] = cell;
         walkCell(cell.k, main0, f, 0);
         if (!paired || after.lb > sw.bestT + pad) break;  // nothing further on can beat the best
