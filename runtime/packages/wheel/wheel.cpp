@@ -347,30 +347,50 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     const float reach = std::min(sw.tMax, sw.bestT) + pad;
     const F4 zero = splat(0), r2v = splat(r2), chordPadV = splat(chordPad), infv = splat(inf);
     const F4 reach2v = splat(reach2), lowv = splat(-r - pad), reachv = splat(reach);
-    for (int j = 0; j + 1 < nj; ++j) {
-        const int row = j * kRow;
-        for (int q = 0; q < cellChunks; ++q) {
-            const int k = row + 4 * q;
-            const F4 a00 = load4(A + k), a10 = load4(A + k + 1), a01 = load4(A + k + kRow), a11 = load4(A + k + kRow + 1);
-            const F4 b00 = load4(B + k), b10 = load4(B + k + 1), b01 = load4(B + k + kRow), b11 = load4(B + k + kRow + 1);
-            const F4 c00 = load4(C + k), c10 = load4(C + k + 1), c01 = load4(C + k + kRow), c11 = load4(C + k + kRow + 1);
-            const F4 amin = vmin(vmin(a00, a10), vmin(a01, a11)), amax = vmax(vmax(a00, a10), vmax(a01, a11));
-            const F4 bl = vmin(vmin(b00, b10), vmin(b01, b11)), bh = vmax(vmax(b00, b10), vmax(b01, b11));
-            const F4 cl = vmin(vmin(c00, c10), vmin(c01, c11)), ch = vmax(vmax(c00, c10), vmax(c01, c11));
+    // A cell's extents are those of its two rows' point pairs, min(min(00, 10), min(01, 11)):
+    // each row's pairs are worked out once and serve the cells below and above it.
+    struct Extent {
+        F4 alo, ahi, blo, bhi, clo, chi;
+    };
+    auto pairs = [&](int k) __attribute__((always_inline)) {
+        const F4 a0 = load4(A + k), a1 = load4(A + k + 1), b0 = load4(B + k), b1 = load4(B + k + 1);
+        const F4 c0 = load4(C + k), c1 = load4(C + k + 1);
+        return Extent{vmin(a0, a1), vmax(a0, a1), vmin(b0, b1), vmax(b0, b1), vmin(c0, c1), vmax(c0, c1)};
+    };
+    // With the number of chunks of cells fixed, so a row's pairs stay in registers.
+    auto cellBounds = [&]<int P>() __attribute__((always_inline)) {
+        Extent below[P];
+        for (int q = 0; q < P; ++q) below[q] = pairs(4 * q);
+        for (int j = 0; j + 1 < nj; ++j) {
+            const int row = j * kRow;
+            for (int q = 0; q < P; ++q) {
+                const Extent above = pairs(row + kRow + 4 * q);
+                const Extent& e = below[q];
+                const F4 amin = vmin(e.alo, above.alo), amax = vmax(e.ahi, above.ahi);
+                const F4 bl = vmin(e.blo, above.blo), bh = vmax(e.bhi, above.bhi);
+                const F4 cl = vmin(e.clo, above.clo), ch = vmax(e.chi, above.chi);
+                below[q] = above;
 
-            const F4 db = vmax(vmax(bl, -bh), zero), dc = vmax(vmax(cl, -ch), zero);
-            const F4 rho2 = db * db + dc * dc;
-            const F4 lb = amin - vsqrt(vmax(r2v - rho2, zero) + chordPadV);
-            // Within reach across the sweep, not wholly behind its start, and able to beat it.
-            const I4 keep = ~((rho2 > reach2v) | (amax < lowv)) & (lb <= reachv) & (lane < splat4(nx - 1 - 4 * q));
-            const unsigned live = lanesSet(keep);
-            store4(lbs + 4 * chunks, keep ? lb : infv);
-            if (live) {
-                firstLive = std::min(firstLive, chunks);
-                lastLive = chunks;
+                const F4 db = vmax(vmax(bl, -bh), zero), dc = vmax(vmax(cl, -ch), zero);
+                const F4 rho2 = db * db + dc * dc;
+                const F4 lb = amin - vsqrt(vmax(r2v - rho2, zero) + chordPadV);
+                // Within reach across the sweep, not wholly behind its start, and able to beat it.
+                const I4 keep = ~((rho2 > reach2v) | (amax < lowv)) & (lb <= reachv) & (lane < splat4(nx - 1 - 4 * q));
+                const unsigned live = lanesSet(keep);
+                store4(lbs + 4 * chunks, keep ? lb : infv);
+                if (live) {
+                    firstLive = std::min(firstLive, chunks);
+                    lastLive = chunks;
+                }
+                ++chunks;
             }
-            ++chunks;
         }
+    };
+    switch (cellChunks) {
+        case 1: cellBounds.template operator()<1>(); break;
+        case 2: cellBounds.template operator()<2>(); break;
+        case 3: cellBounds.template operator()<3>(); break;
+        default: cellBounds.template operator()<4>(); break;
     }
     // Per point: bit 1 its edge to +x, 2 to +j, 4 its cell's diagonal, 8 the corner itself;
     // set once tested or settled.
