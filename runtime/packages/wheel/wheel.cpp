@@ -271,8 +271,9 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     const I4 lane{0, 1, 2, 3};
     // The far side of the grid is within the last chunk of points.
     const bool farSide = x0 + 4 * pointChunks > grid.stride;
-    // With the number of chunks of points fixed, so each row is straight-line code.
-    auto fill = [&]<int P>() __attribute__((always_inline)) {
+    // With the number of chunks of points fixed, so each row is straight-line code, and the
+    // far side's copy only where it is needed (not worked out and then dropped).
+    auto fill = [&]<int P, bool Far>() __attribute__((always_inline)) {
         F4 ax[P], bx[P], cx[P];
         for (int q = 0; q < P; ++q) {
             // Each lane converts its exact integer column as float(int) does.
@@ -290,7 +291,7 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
             // last repeated over the lanes past its end.
             const float* h = grid.heights + (j0 + j) * grid.stride + x0;
             float tail[4 * P];
-            if (farSide) {
+            if constexpr (Far) {
                 for (int x = 0; x < 4 * P; ++x) tail[x] = h[std::min(x, nx - 1)];
                 h = tail;
             }
@@ -307,11 +308,15 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
             A[j * kRow + 4 * P] = B[j * kRow + 4 * P] = C[j * kRow + 4 * P] = 0;
         }
     };
-    switch (pointChunks) {
-        case 1: fill.template operator()<1>(); break;
-        case 2: fill.template operator()<2>(); break;
-        case 3: fill.template operator()<3>(); break;
-        default: fill.template operator()<4>(); break;
+    switch (pointChunks * 2 + farSide) {
+        case 2: fill.template operator()<1, false>(); break;
+        case 3: fill.template operator()<1, true>(); break;
+        case 4: fill.template operator()<2, false>(); break;
+        case 5: fill.template operator()<2, true>(); break;
+        case 6: fill.template operator()<3, false>(); break;
+        case 7: fill.template operator()<3, true>(); break;
+        case 8: fill.template operator()<4, false>(); break;
+        default: fill.template operator()<4, true>(); break;
     }
     // k is never negative: its column and row are its low and high bits.
     static_assert((kRow & (kRow - 1)) == 0);
