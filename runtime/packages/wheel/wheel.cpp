@@ -271,8 +271,9 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     const I4 lane{0, 1, 2, 3};
     // The far side of the grid is within the last chunk of points.
     const bool farSide = x0 + 4 * pointChunks > grid.stride;
-    // With the number of chunks of points fixed, so each row is straight-line code.
-    auto fill = [&]<int P>() __attribute__((always_inline)) {
+    // With the number of chunks of points fixed, so each row is straight-line code, and the
+    // far side's copy only where it is needed (not worked out and then dropped).
+    auto fill = [&]<int P, bool Far>() __attribute__((always_inline)) {
         F4 ax[P], bx[P], cx[P];
         for (int q = 0; q < P; ++q) {
             // Each lane converts its exact integer column as float(int) does.
@@ -290,7 +291,7 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
             // last repeated over the lanes past its end.
             const float* h = grid.heights + (j0 + j) * grid.stride + x0;
             float tail[4 * P];
-            if (farSide) {
+            if constexpr (Far) {
                 for (int x = 0; x < 4 * P; ++x) tail[x] = h[std::min(x, nx - 1)];
                 h = tail;
             }
@@ -307,11 +308,15 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
             A[j * kRow + 4 * P] = B[j * kRow + 4 * P] = C[j * kRow + 4 * P] = 0;
         }
     };
-    switch (pointChunks) {
-        case 1: fill.template operator()<1>(); break;
-        case 2: fill.template operator()<2>(); break;
-        case 3: fill.template operator()<3>(); break;
-        default: fill.template operator()<4>(); break;
+    switch (pointChunks * 2 + farSide) {
+        case 2: fill.template operator()<1, false>(); break;
+        case 3: fill.template operator()<1, true>(); break;
+        case 4: fill.template operator()<2, false>(); break;
+        case 5: fill.template operator()<2, true>(); break;
+        case 6: fill.template operator()<3, false>(); break;
+        case 7: fill.template operator()<3, true>(); break;
+        case 8: fill.template operator()<4, false>(); break;
+        default: fill.template operator()<4, true>(); break;
     }
     // k is never negative: its column and row are its low and high bits.
     static_assert((kRow & (kRow - 1)) == 0);
@@ -347,30 +352,50 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     const float reach = std::min(sw.tMax, sw.bestT) + pad;
     const F4 zero = splat(0), r2v = splat(r2), chordPadV = splat(chordPad), infv = splat(inf);
     const F4 reach2v = splat(reach2), lowv = splat(-r - pad), reachv = splat(reach);
-    for (int j = 0; j + 1 < nj; ++j) {
-        const int row = j * kRow;
-        for (int q = 0; q < cellChunks; ++q) {
-            const int k = row + 4 * q;
-            const F4 a00 = load4(A + k), a10 = load4(A + k + 1), a01 = load4(A + k + kRow), a11 = load4(A + k + kRow + 1);
-            const F4 b00 = load4(B + k), b10 = load4(B + k + 1), b01 = load4(B + k + kRow), b11 = load4(B + k + kRow + 1);
-            const F4 c00 = load4(C + k), c10 = load4(C + k + 1), c01 = load4(C + k + kRow), c11 = load4(C + k + kRow + 1);
-            const F4 amin = vmin(vmin(a00, a10), vmin(a01, a11)), amax = vmax(vmax(a00, a10), vmax(a01, a11));
-            const F4 bl = vmin(vmin(b00, b10), vmin(b01, b11)), bh = vmax(vmax(b00, b10), vmax(b01, b11));
-            const F4 cl = vmin(vmin(c00, c10), vmin(c01, c11)), ch = vmax(vmax(c00, c10), vmax(c01, c11));
+    // A cell's extents are those of its two rows' point pairs, min(min(00, 10), min(01, 11)):
+    // each row's pairs are worked out once and serve the cells below and above it.
+    struct Extent {
+        F4 alo, ahi, blo, bhi, clo, chi;
+    };
+    auto pairs = [&](int k) __attribute__((always_inline)) {
+        const F4 a0 = load4(A + k), a1 = load4(A + k + 1), b0 = load4(B + k), b1 = load4(B + k + 1);
+        const F4 c0 = load4(C + k), c1 = load4(C + k + 1);
+        return Extent{vmin(a0, a1), vmax(a0, a1), vmin(b0, b1), vmax(b0, b1), vmin(c0, c1), vmax(c0, c1)};
+    };
+    // With the number of chunks of cells fixed, so a row's pairs stay in registers.
+    auto cellBounds = [&]<int P>() __attribute__((always_inline)) {
+        Extent below[P];
+        for (int q = 0; q < P; ++q) below[q] = pairs(4 * q);
+        for (int j = 0; j + 1 < nj; ++j) {
+            const int row = j * kRow;
+            for (int q = 0; q < P; ++q) {
+                const Extent above = pairs(row + kRow + 4 * q);
+                const Extent& e = below[q];
+                const F4 amin = vmin(e.alo, above.alo), amax = vmax(e.ahi, above.ahi);
+                const F4 bl = vmin(e.blo, above.blo), bh = vmax(e.bhi, above.bhi);
+                const F4 cl = vmin(e.clo, above.clo), ch = vmax(e.chi, above.chi);
+                below[q] = above;
 
-            const F4 db = vmax(vmax(bl, -bh), zero), dc = vmax(vmax(cl, -ch), zero);
-            const F4 rho2 = db * db + dc * dc;
-            const F4 lb = amin - vsqrt(vmax(r2v - rho2, zero) + chordPadV);
-            // Within reach across the sweep, not wholly behind its start, and able to beat it.
-            const I4 keep = ~((rho2 > reach2v) | (amax < lowv)) & (lb <= reachv) & (lane < splat4(nx - 1 - 4 * q));
-            const unsigned live = lanesSet(keep);
-            store4(lbs + 4 * chunks, keep ? lb : infv);
-            if (live) {
-                firstLive = std::min(firstLive, chunks);
-                lastLive = chunks;
+                const F4 db = vmax(vmax(bl, -bh), zero), dc = vmax(vmax(cl, -ch), zero);
+                const F4 rho2 = db * db + dc * dc;
+                const F4 lb = amin - vsqrt(vmax(r2v - rho2, zero) + chordPadV);
+                // Within reach across the sweep, not wholly behind its start, and able to beat it.
+                const I4 keep = ~((rho2 > reach2v) | (amax < lowv)) & (lb <= reachv) & (lane < splat4(nx - 1 - 4 * q));
+                const unsigned live = lanesSet(keep);
+                store4(lbs + 4 * chunks, keep ? lb : infv);
+                if (live) {
+                    firstLive = std::min(firstLive, chunks);
+                    lastLive = chunks;
+                }
+                ++chunks;
             }
-            ++chunks;
         }
+    };
+    switch (cellChunks) {
+        case 1: cellBounds.template operator()<1>(); break;
+        case 2: cellBounds.template operator()<2>(); break;
+        case 3: cellBounds.template operator()<3>(); break;
+        default: cellBounds.template operator()<4>(); break;
     }
     // Per point: bit 1 its edge to +x, 2 to +j, 4 its cell's diagonal, 8 the corner itself;
     // set once tested or settled.
@@ -425,25 +450,31 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
     const F4 tMaxV = splat(sw.tMax), minUpV = splat(sw.minUp), one = splat(1.0f);
     const I4 signBit = splat4(std::bit_cast<int>(-0.0f));
     // A cell's two faces, along the main diagonal (00, 01, 11) and (00, 11, 10), else
-    // (00, 01, 10) and (10, 01, 11): per face the x, y and z of its points a, b and c.
-    struct CellFaces {
-        float v[9][2];
+    // (00, 01, 10) and (10, 01, 11): lanes 0 and 1 hold the first cell's, 2 and 3 the
+    // second's. Each coordinate of a, b and c is one of the cell's two values along that
+    // axis (or four heights), picked per lane by the cell's split.
+    auto pairOf = [](const float* p, const float* q) __attribute__((always_inline)) {
+        F4 v{};
+        std::memcpy(&v, p, 2 * sizeof(float));
+        std::memcpy(reinterpret_cast<float*>(&v) + 2, q, 2 * sizeof(float));
+        return v;
     };
-    auto cellFaces = [&](int k00, bool main) __attribute__((always_inline)) {
-        const unsigned u = static_cast<unsigned>(k00);
-        const float xa = X[u % kRow], xb = X[u % kRow + 1], za = Z[u / kRow], zb = Z[u / kRow + 1];
-        const float y00 = Y[k00], y10 = Y[k00 + 1], y01 = Y[k00 + kRow], y11 = Y[k00 + kRow + 1];
-        CellFaces f;
-        if (main)
-            f = {{{xa, xa}, {y00, y00}, {za, za}, {xa, xb}, {y01, y11}, {zb, zb}, {xb, xb}, {y11, y10}, {zb, za}}};
-        else
-            f = {{{xa, xb}, {y00, y10}, {za, za}, {xa, xa}, {y01, y01}, {zb, zb}, {xb, xb}, {y10, y11}, {za, zb}}};
-        return f;
-    };
-    auto faces = [&](const CellFaces& p, const CellFaces& q) __attribute__((always_inline)) {
-        auto lanes = [&](int i) __attribute__((always_inline)) { return F4{p.v[i][0], p.v[i][1], q.v[i][0], q.v[i][1]}; };
-        const F4 ax = lanes(0), ay = lanes(1), az = lanes(2), bx = lanes(3), by = lanes(4), bz = lanes(5);
-        const F4 cx = lanes(6), cy = lanes(7), cz = lanes(8);
+    const I4 odd{0, -1, 0, -1};
+    auto faces = [&](int k0, bool main0, int k1, bool main1) __attribute__((always_inline)) {
+        const unsigned u0 = static_cast<unsigned>(k0), u1 = static_cast<unsigned>(k1);
+        // {first cell's low, its high, second's low, its high} along x and z, and the heights
+        // of the cells' near and far rows.
+        const F4 xs = pairOf(X + u0 % kRow, X + u1 % kRow), zs = pairOf(Z + u0 / kRow, Z + u1 / kRow);
+        const F4 yNear = pairOf(Y + k0, Y + k1), yFar = pairOf(Y + k0 + kRow, Y + k1 + kRow);
+        auto lo = [](F4 v) __attribute__((always_inline)) { return __builtin_shufflevector(v, v, 0, 0, 2, 2); };
+        auto hi = [](F4 v) __attribute__((always_inline)) { return __builtin_shufflevector(v, v, 1, 1, 3, 3); };
+        const F4 xa = lo(xs), xb = hi(xs), za = lo(zs), zb = hi(zs);
+        const F4 y00 = lo(yNear), y10 = hi(yNear), y01 = lo(yFar), y11 = hi(yFar);
+        const I4 m{-int(main0), -int(main0), -int(main1), -int(main1)};
+        const I4 aLow = m | ~odd, bHigh = m & odd, cFlip = m ^ odd;
+        const F4 ax = aLow ? xa : xb, ay = aLow ? y00 : y10, az = za;
+        const F4 bx = bHigh ? xb : xa, by = bHigh ? y11 : y01, bz = zb;
+        const F4 cx = xb, cy = cFlip ? y11 : y10, cz = cFlip ? zb : za;
         const F4 abx = bx - ax, aby = by - ay, abz = bz - az;
         const F4 acx = cx - ax, acy = cy - ay, acz = cz - az;
         F4 nx = aby * acz - abz * acy, ny = abz * acx - abx * acz, nz = abx * acy - aby * acx;
@@ -528,8 +559,7 @@ bool sweepTerrain(const TerrainShape& hf, SphereSweep& sw, const btVector3& qlo,
         Cell after;
         const bool paired = nextCell(after);
         const bool main0 = mainDiagonal(cell.k), main1 = paired ? mainDiagonal(after.k) : main0;
-        const CellFaces first = cellFaces(cell.k, main0);
-        const FacePair f = faces(first, paired ? cellFaces(after.k, main1) : first);
+        const FacePair f = faces(cell.k, main0, paired ? after.k : cell.k, main1);
         walked[walkedCount++] = cell;
         walkCell(cell.k, main0, f, 0);
         if (!paired || after.lb > sw.bestT + pad) break;  // nothing further on can beat the best
@@ -588,7 +618,7 @@ struct SweepCandidates final : btBroadphaseAabbCallback {
 // a crowded answer) asks the tree directly.
 class CandidateCache {
 public:
-    static constexpr float kMargin = 3;  // m around the first cast: a body's other wheels
+    static constexpr float kMargin = 4;  // m around the first cast: a body's other wheels at any heading
     bool active = false;                 // inside the wheels' prepare pass
 
     void find(btBroadphaseInterface& bp, const btVector3& lo, const btVector3& hi, SweepCandidates& out) {

@@ -165,6 +165,53 @@ TEST(WheelGround, TheGridSweepFindsTheExactFirstTouchOnRoughGround) {
     }
 }
 
+// At the grid's sides the window is cut to the grid, and at the far column the rows' last
+// points are read through a copy: casts reaching past each side, and past the far corner,
+// still find the exact first touch (or none where the sphere passes beside the grid).
+TEST(WheelGround, TheGridSweepFindsTheExactFirstTouchAtTheGridsSides) {
+    for (float cell : {0.25f, 0.5f, 1.0f}) {
+        SCOPED_TRACE(::testing::Message() << cell << " m cells");
+        const Ground ground(cell, 3u + static_cast<unsigned>(cell * 8));
+        Rig rig(CarSpec{}, ground.json());
+        ASSERT_TRUE(rig.ok);
+        rig.steps(1);
+        const rb::GroundQuery& g = rb::worldGround();
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<float> u(0, 1);
+        const float half = cell * (ground.points - 1) * 0.5f;
+        // Which side the casts straddle: x low, x high, z low, z high, the far corner.
+        struct Side {
+            float sx, sz;
+        };
+        int hits = 0, casts = 0;
+        for (const Side side : {Side{-1, 0}, Side{1, 0}, Side{0, -1}, Side{0, 1}, Side{1, 1}}) {
+            for (int n = 0; n < 80; ++n, ++casts) {
+                rb::WheelCast c;
+                c.radius = 0.2f + 0.2f * u(rng);
+                const float tilt = 0.5f * u(rng), turn = 6.2831853f * u(rng);
+                c.direction = {std::sin(tilt) * std::cos(turn), -std::cos(tilt), std::sin(tilt) * std::sin(turn)};
+                // Within about a radius of the side, inside or out; anywhere along it.
+                auto at = [&](float s) { return s != 0 ? s * (half + 0.6f * (u(rng) - 0.6f)) : half * 1.6f * (u(rng) - 0.5f); };
+                const float x = 200 + at(side.sx), z = 200 + at(side.sz);
+                const float top = static_cast<float>(ground.highest(x, z, c.radius + cell));
+                c.origin = {x, top + c.radius + 0.02f + 0.3f * u(rng), z};
+                c.length = 1.0f + 1.5f * cell;
+                rb::GroundContact hit;
+                const bool got = g.cast(c, hit);
+                const D3 o{c.origin.x, c.origin.y, c.origin.z}, d{c.direction.x, c.direction.y, c.direction.z};
+                const double want = ground.sweep(o, d, c.radius, c.length);
+                SCOPED_TRACE(::testing::Message() << "side " << side.sx << ", " << side.sz << " cast " << n);
+                ASSERT_EQ(got, want >= 0) << "expected touch at " << want;
+                if (!got) continue;
+                ++hits;
+                EXPECT_NEAR(hit.distance, want, 2e-4);
+            }
+        }
+        // Most start over the grid: a run that misses everywhere tests nothing.
+        EXPECT_GT(hits, casts / 2);
+    }
+}
+
 // A cast long enough that its window passes the grid's fixed buffers goes through the
 // generic triangle walk instead, over the same triangles. Where the short cast touches, the
 // long one must touch there too (anything earlier would have been within the short one's
