@@ -117,6 +117,19 @@ void makePatches(MeshData& m) {
 }
 
 glm::vec3 rgb(Color c) { return {c.r, c.g, c.b}; }
+
+// FNV-1a over the bits of what a kept image (the shadow map, the sky cube) was drawn from.
+struct KeyHash {
+    std::uint64_t value = 1469598103934665603ull;
+    void add(std::uint64_t u) { value = (value ^ u) * 1099511628211ull; }
+    void floats(const float* f, int n) {
+        for (int i = 0; i < n; ++i) {
+            std::uint32_t u;
+            std::memcpy(&u, &f[i], 4);
+            add(u);
+        }
+    }
+};
 }  // namespace
 
 struct RenderSystem::Gpu {
@@ -658,18 +671,11 @@ void RenderSystem::renderShadows(const Camera& cam) {
     p.depthOnly = true;
     collect(p);
     // Nothing in the light's box moved and the box stayed put: the map still holds.
-    std::uint64_t key = 1469598103934665603ull;
-    auto mix = [&key](const float* f, int n) {
-        for (int i = 0; i < n; ++i) {
-            std::uint32_t u;
-            std::memcpy(&u, &f[i], 4);
-            key = (key ^ u) * 1099511628211ull;
-        }
-    };
+    KeyHash key;
     // A caster's matrix counts to a quarter of a millimetre (a texel is a centimetre or
     // more): a body at rest on its springs trembles by microns from frame to frame, and the
     // garage's exhibit would otherwise draw the map again every frame.
-    auto mixRounded = [&key](const float* f, int n) {
+    auto addRounded = [&key](const float* f, int n) {
         for (int i = 0; i < n; ++i) {
             double v = double(f[i]) * 4096.0;
             std::uint64_t q;
@@ -680,18 +686,17 @@ void RenderSystem::renderShadows(const Camera& cam) {
                 std::memcpy(&u, &f[i], 4);
                 q = u;
             }
-            key = (key ^ q) * 1099511628211ull;
+            key.add(q);
         }
     };
-    mix(glm::value_ptr(g.lightViewProj), 16);
+    key.floats(glm::value_ptr(g.lightViewProj), 16);
     for (const Draw& dr : draws_) {
-        mixRounded(glm::value_ptr(dr.model), 16);
-        std::uintptr_t m = reinterpret_cast<std::uintptr_t>(dr.mesh);
-        key = (key ^ m) * 1099511628211ull;
+        addRounded(glm::value_ptr(dr.model), 16);
+        key.add(reinterpret_cast<std::uintptr_t>(dr.mesh));
     }
     g.shadowReady = true;
-    if (g.shadowValid && key == g.shadowKey) return;
-    g.shadowKey = key;
+    if (g.shadowValid && key.value == g.shadowKey) return;
+    g.shadowKey = key.value;
     g.shadowValid = true;
 
     glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
@@ -831,14 +836,8 @@ void RenderSystem::refreshSky() {
     Material* sky = renderSettings().skybox;
     if (!sky) return;
     // Everything the sky shader reads but the clock: a change redraws the whole cube now.
-    std::uint64_t key = 1469598103934665603ull;
-    auto mix = [&key](const float* f, int n) {
-        for (int i = 0; i < n; ++i) {
-            std::uint32_t u;
-            std::memcpy(&u, &f[i], 4);
-            key = (key ^ u) * 1099511628211ull;
-        }
-    };
+    KeyHash key;
+    auto mix = [&key](const float* f, int n) { key.floats(f, n); };
     Vec3 sd = sun_ ? sun_->node().forward() : Vec3{0, -1, 0};
     glm::vec3 sc = sun_ ? rgb(sun_->color) * sun_->intensity : glm::vec3(0);
     float fogOn = renderSettings().fog ? 1.0f : 0.0f;
@@ -851,7 +850,7 @@ void RenderSystem::refreshSky() {
     mix(&sky->color.r, 4);
     for (const auto& f : sky->floats()) mix(&f.value, 1);
     for (const auto& c : sky->colors()) mix(&c.value.r, 4);
-    key = (key ^ reinterpret_cast<std::uintptr_t>(sky)) * 1099511628211ull;
+    key.add(reinterpret_cast<std::uintptr_t>(sky));
 
     if (!g.skyCube) {
         glGenTextures(1, &g.skyCube);
@@ -866,9 +865,9 @@ void RenderSystem::refreshSky() {
         glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
         glGenFramebuffers(1, &g.skyFbo);
     }
-    if (!g.skyBaked || key != g.skyKey || g.time < g.skyFaceTime) {
+    if (!g.skyBaked || key.value != g.skyKey || g.time < g.skyFaceTime) {
         for (int f = 0; f < 6; ++f) bakeSkyFace(f);
-        g.skyKey = key;
+        g.skyKey = key.value;
         g.skyBaked = true;
         g.skyFace = 0;
         g.skyFaceTime = g.time;
