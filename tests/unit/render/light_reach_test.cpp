@@ -37,26 +37,13 @@ struct LightReach : ::testing::Test, rbtest::WindowRuntime {
                                   {"meshes/box.json", R"({"shape": "box"})"},
                                   {"materials/grey.json", R"({"color": "#c0c0c0"})"}}};
     rbtest::TempDir data;
-    std::vector<std::uint8_t> px;
-
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(open(kW, kH, content.path(), data.path()));
     }
     void TearDown() override { close(); }
-    void frame() {
-        rt->engine().frame(1.0 / 60.0);
-        int w = 0, h = 0;
-        ASSERT_TRUE(rb::RenderSystem::instance()->readPixels(px, w, h));
-        ASSERT_EQ(w, kW);
-    }
+    void frame() { ASSERT_NO_FATAL_FAILURE(drawAndRead()); }
     // Green level of the pixel where a world point lands (the top face of a box).
-    int levelAt(rb::Vec3 world) const {
-        rb::Vec3 s = rb::findNode("/Cam")->get<rb::Camera>()->worldToScreenPoint(world);
-        int x = int(s.x), y = kH - 1 - int(s.y);
-        EXPECT_TRUE(x >= 0 && x < kW && y >= 0 && y < kH) << "off screen: " << s.x << ", " << s.y;
-        if (x < 0 || x >= kW || y < 0 || y >= kH) return -1;
-        return px[static_cast<std::size_t>((y * kW + x) * 4 + 1)];
-    }
+    int levelAt(rb::Vec3 world) const { return greenAt(world); }
 };
 
 TEST_F(LightReach, ASpotLightSkipsMeshesOutsideItsConeAndLightsThoseInIt) {

@@ -28,16 +28,10 @@ struct SkyCube : ::testing::Test, rbtest::WindowRuntime {
                                   {"scenes/s.json", kScene},
                                   {"materials/sky.json", R"({"shader": "sky", "color": [0.3, 0.5, 0.8], "floats": {"_Exposure": 1}, "colors": {"_HorizonColor": [0.7, 0.75, 0.8], "_GroundColor": [0.15, 0.12, 0.1]}})"}}};
     rbtest::TempDir data;
-    std::vector<std::uint8_t> px;
 
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(open(kW, kH, content.path(), data.path())); }
     void TearDown() override { close(); }
-    void frame(double dt = 1.0 / 60.0) {
-        rt->engine().frame(dt);
-        int w = 0, h = 0;
-        ASSERT_TRUE(rb::RenderSystem::instance()->readPixels(px, w, h));
-        ASSERT_EQ(w, kW);
-    }
+    void frame(double dt = 1.0 / 60.0) { ASSERT_NO_FATAL_FAILURE(drawAndRead(dt)); }
     int sum(int x, int y) const {
         std::size_t i = static_cast<std::size_t>((y * kW + x) * 4);
         return px[i] + px[i + 1] + px[i + 2];
