@@ -118,6 +118,22 @@ void makePatches(MeshData& m) {
 
 glm::vec3 rgb(Color c) { return {c.r, c.g, c.b}; }
 
+// An RGBA cube of size x size faces, linearly filtered and clamped at its edges, for a
+// camera to draw into (the probes, the sky).
+GLuint colorCube(int size) {
+    GLuint cube = 0;
+    glGenTextures(1, &cube);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
+    for (int f = 0; f < 6; ++f)
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+    return cube;
+}
+
 // FNV-1a over the bits of what a kept image (the shadow map, the sky cube) was drawn from.
 struct KeyHash {
     std::uint64_t value = 1469598103934665603ull;
@@ -253,16 +269,17 @@ void RenderSystem::init() {
     std::string effectCopy = std::string(shaders::kCopyFragment);
     // Each variant's sources are put together now and the program linked when a draw
     // first needs it: a linked program holds most of a megabyte, and a scene uses a few of
-    // the variants. The sources are ready so that a link in play allocates nothing here.
+    // the variants. Our side of a link in play allocates nothing; the driver's compiler
+    // still does.
     for (int v = 0; v < shaders::kLitVariants; ++v) {
         if (!shaders::litVariantValid(v)) continue;
         std::string d = shaders::litDefines(v);
         g.litSrc[v][0] = d + shaders::kLitVertex;
         g.litSrc[v][1] = d + shaders::kLitFragment;
     }
-    g.lit = litVariant(shaders::kLitLights | shaders::kLitShadows, err) == (shaders::kLitLights | shaders::kLitShadows)
-                ? g.litV[shaders::kLitLights | shaders::kLitShadows]
-                : 0;
+    // The base variant is linked now: without it nothing lit can draw.
+    litVariant(shaders::kLitLights | shaders::kLitShadows, err);
+    g.lit = g.litV[shaders::kLitLights | shaders::kLitShadows];
     if (g.lit) g.depth = gl::buildProgram(shaders::kDepthVertex, shaders::kDepthFragment, err);
     if (g.depth) g.depthInst = gl::buildProgram(shaders::kDepthInstancedVertex, shaders::kDepthFragment, err);
     if (g.depthInst) g.sky = gl::buildProgram(shaders::kFullscreenVertex, shaders::kSkyFragment, err);
@@ -853,16 +870,7 @@ void RenderSystem::refreshSky() {
     key.add(reinterpret_cast<std::uintptr_t>(sky));
 
     if (!g.skyCube) {
-        glGenTextures(1, &g.skyCube);
-        glBindTexture(GL_TEXTURE_CUBE_MAP, g.skyCube);
-        for (int f = 0; f < 6; ++f)
-            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA8, kSkyCubeSize, kSkyCubeSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         nullptr);
-        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+        g.skyCube = colorCube(kSkyCubeSize);
         glGenFramebuffers(1, &g.skyFbo);
     }
     if (!g.skyBaked || key.value != g.skyKey || g.time < g.skyFaceTime) {
@@ -1255,15 +1263,7 @@ void RenderSystem::renderProbe(ReflectionProbe& probe) {
     int res = std::clamp(probe.resolution, 4, 1024);
     GLuint& cube = g.probeCubes[&probe];
     if (!cube) {
-        glGenTextures(1, &cube);
-        glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
-        for (int f = 0; f < 6; ++f)
-            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA8, res, res, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+        cube = colorCube(res);
     }
     if (!g.probeFbo) glGenFramebuffers(1, &g.probeFbo);
     if (g.probeDepthSize != res) {
